@@ -1,0 +1,43 @@
+// Hexagonal hue / saturation / intensity adjustment: intensity is the channel mean, the chroma
+// amplitude is measured along the six sectors, every division by three goes through a table.
+#pragma once
+
+#include <cstdint>
+
+#include "core/wheel.h"
+
+namespace tinct {
+
+// Converted parameters and tables of one filter instance, built once and only read after.
+// About 260 KiB: allocate it with the instance, not on the stack.
+class IntensityTransform {
+ public:
+  explicit IntensityTransform(const Parameters& params);
+
+  Bgr TransformPixel(int b, int g, int r) const;
+  void Process(const FrameView& frame) const;
+
+  // True when the intensity product could leave 32 bits for these parameters.
+  bool NeedsWide() const { return needsWide; }
+
+  // thirds[] read with its index clamped into the table, as every channel is.
+  int32_t Third(int32_t i) const { return thirds[i < 0 ? 0 : (i > 1023 ? 1023 : i)]; }
+
+  static constexpr int32_t intensityFactor = 341;  // 1024 / 3, rounded down
+
+  int32_t satFix;
+  int32_t brightFix;
+  int32_t contFix;
+  int32_t hueFromDiff[256][256];  // rows r = 0..255: all the rows this model reads
+  int32_t hueSector[360];
+  int32_t thirds[1024];  // nearest integer to i / 3
+  bool needsWide;
+
+ private:
+  template <class Wide>
+  Bgr Transform(int b, int g, int r) const;
+  template <class Wide>
+  void ProcessWith(const FrameView& frame) const;
+};
+
+}  // namespace tinct

@@ -1,0 +1,52 @@
+#include "core/wheel.h"
+
+#include <cmath>
+
+namespace tinct {
+
+int32_t ToFixed(double value, double limit, double fallback) {
+  if (std::isnan(value)) value = fallback;
+  if (value > limit) value = limit;
+  if (value < -limit) value = -limit;
+  return static_cast<int32_t>(value * 512.0);  // truncates toward zero
+}
+
+FixedParams ConvertParameters(const Parameters& p) {
+  return FixedParams{ToFixed(p.sat, kMaxFactor, 1.0), ToFixed(p.bright, kMaxBright, 0.0),
+                     ToFixed(p.cont, kMaxFactor, 1.0)};
+}
+
+double ReduceHue(double hue) {
+  if (!std::isfinite(hue)) return 0.0;
+  // Stay at or above 43 turns so the double sums that build the table round exactly as they
+  // would for the original angle (a 32-bit float hue this large has few fraction bits).
+  constexpr double kKeepAbove = 15840.0;  // 44 x 360
+  constexpr double kBase = 15480.0;       // 43 x 360
+  if (std::fabs(hue) <= kKeepAbove) return hue;
+  return std::copysign(kBase + std::fmod(std::fabs(hue), 360.0), hue);
+}
+
+int32_t RoundHalfAway(double x) {
+  return x > 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5);
+}
+
+void BuildHueFromDiff(double hue, int firstRow, int rows, int32_t (*table)[256]) {
+  hue = ReduceHue(hue);
+  const int32_t column0 = RoundHalfAway(hue);
+  for (int i = 0; i < rows; ++i) {
+    const double r = firstRow + i;
+    table[i][0] = column0;
+    // Product, quotient, then sum, in that order: the rounding of halves depends on it.
+    for (int c = 1; c < 256; ++c) table[i][c] = RoundHalfAway((r * 60.0) / c + hue);
+  }
+}
+
+void BuildHueSector(int32_t (&table)[360]) {
+  for (int i = 0; i < 360; ++i) {
+    const int s = i / 60;
+    const int fraction = static_cast<int>((i * 0.016666666666666666 - s) * 512);
+    table[i] = (s << 9) | fraction;
+  }
+}
+
+}  // namespace tinct
