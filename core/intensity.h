@@ -2,6 +2,7 @@
 // amplitude is measured along the six sectors, every division by three goes through a table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/wheel.h"
@@ -28,9 +29,9 @@ class IntensityTransform {
   int32_t satFix;
   int32_t brightFix;
   int32_t contFix;
-  int32_t hueFromDiff[256][256];  // rows r = 0..255: all the rows this model reads
-  int32_t hueSector[360];
-  int32_t thirds[1024];  // nearest integer to i / 3
+  std::array<HueRow, 256> hueFromDiff;  // rows r = 0..255: all the rows this model reads
+  SectorTable hueSector;
+  std::array<int32_t, 1024> thirds;     // nearest integer to i / 3
   bool needsWide;
 
  private:

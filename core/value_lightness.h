@@ -2,6 +2,7 @@
 // (largest channel) or the lightness (mean of largest and smallest channel).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/wheel.h"
@@ -29,9 +30,9 @@ class ValueLightnessTransform {
   int32_t satFix;
   int32_t brightFix;
   int32_t contFix;
-  int32_t hueFromDiff[512][256];  // rows r = -256..255 at index r + 256
-  int32_t satQuotient[256][256];  // [n][k]: n / k scaled by satFix
-  int32_t hueSector[360];
+  std::array<HueRow, 512> hueFromDiff;   // rows r = -256..255 at index r + 256
+  std::array<HueRow, 256> satQuotient;   // [n][k]: n / k scaled by satFix
+  SectorTable hueSector;
   BrightnessMode brightnessMode;
   bool needsWide;
 

@@ -30,7 +30,7 @@ int32_t RoundHalfAway(double x) {
   return x > 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5);
 }
 
-void BuildHueFromDiff(double hue, int firstRow, int rows, int32_t (*table)[256]) {
+void BuildHueFromDiff(double hue, int firstRow, int rows, HueRow* table) {
   hue = ReduceHue(hue);
   const int32_t column0 = RoundHalfAway(hue);
   for (int i = 0; i < rows; ++i) {
@@ -41,7 +41,7 @@ void BuildHueFromDiff(double hue, int firstRow, int rows, int32_t (*table)[256])
   }
 }
 
-void BuildHueSector(int32_t (&table)[360]) {
+void BuildHueSector(SectorTable& table) {
   for (int i = 0; i < 360; ++i) {
     const int s = i / 60;
     const int fraction = static_cast<int>((i * 0.016666666666666666 - s) * 512);

@@ -3,6 +3,7 @@
 // tables that each transform builds once, in double precision.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,19 +50,31 @@ inline int32_t NormaliseHue(int32_t h) {
   return h;
 }
 
+// Table rows are std::array so that checked builds (_GLIBCXX_ASSERTIONS) catch any read
+// outside a table, even one that would stay inside the owning object.
+using HueRow = std::array<int32_t, 256>;
+using SectorTable = std::array<int32_t, 360>;
+
 // One row of hueFromDiff per channel difference r in [firstRow, firstRow + rows), 256 chroma
 // columns: the hue, in whole degrees, of a colour r/c of the way across a sector, rotated.
-void BuildHueFromDiff(double hue, int firstRow, int rows, int32_t (*table)[256]);
+void BuildHueFromDiff(double hue, int firstRow, int rows, HueRow* table);
 
 // hueSector[i] = (sector << 9) | fraction-in-512ths for whole degrees 0..359.
-void BuildHueSector(int32_t (&table)[360]);
+void BuildHueSector(SectorTable& table);
 
 struct Bgr {
   uint8_t b, g, r;
 };
 
-inline uint8_t ClampLevel(int32_t v) {
-  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+template <class Int>
+constexpr Int Clamp(Int v, Int lo, Int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// A fixed-point value that already carries its rounding term, back to a level 0..255.
+template <class Int>
+constexpr uint8_t ToLevel(Int v) {
+  return static_cast<uint8_t>(Clamp<Int>(v >> 9, 0, 255));
 }
 
 // A writable interleaved RGB frame: bytes blue, green, red (alpha) per pixel.
@@ -84,13 +97,14 @@ void ForEachRow(const FrameView& v, RowFn&& fn) {
   for (int y = 0; y < v.height; ++y, row += v.pitch) fn(row, pixels);
 }
 
-// Applies transform.TransformPixel to every pixel in place; padding and alpha are left alone.
-template <class Transform>
-void ProcessFrame(const FrameView& v, const Transform& transform) {
+// Applies pixel(blue, green, red) -> Bgr to every pixel in place; padding and alpha are left
+// alone. Pixels are independent, so any band of rows may be processed on its own.
+template <class PixelFn>
+void ProcessFrame(const FrameView& v, PixelFn&& pixel) {
   const int step = v.pixelStep;
   ForEachRow(v, [&](uint8_t* row, int pixels) {
     for (int i = 0; i < pixels; ++i, row += step) {
-      const Bgr out = transform.TransformPixel(row[0], row[1], row[2]);
+      const Bgr out = pixel(row[0], row[1], row[2]);
       row[0] = out.b;
       row[1] = out.g;
       row[2] = out.r;

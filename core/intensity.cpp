@@ -1,0 +1,113 @@
+#include "core/intensity.h"
+
+#include <algorithm>
+
+#include "core/int_range.h"
+
+namespace tinct {
+namespace {
+
+// Only the intensity product can leave 32 bits: S and I are clamped to full scale before
+// anything else uses them, and satFix x 255 fits because the conversion saturates.
+bool FitsIn32Bits(const FixedParams& fx) {
+  Int32Watch w;
+  const IntRange product = w(w(Point(IntensityTransform::intensityFactor) * IntRange{0, 765}) *
+                             Point(fx.contFix));
+  w(w(w(product + Point(512)) >> 10) + Point(fx.brightFix));
+  return w.Fits();
+}
+
+struct SectorSign {
+  int sector, sign;
+};
+
+// The source sector by the order of the channels; the first matching row wins.
+inline SectorSign SourceSector(int r, int g, int b) {
+  if ((r > g && g >= b) || (r == g && g == b)) return {0, +1};
+  if (g >= r && r > b) return {1, -1};
+  if (g > b && b >= r) return {2, +1};
+  if (b >= g && g > r) return {3, -1};
+  if (b > r && r >= g) return {4, +1};
+  return {5, -1};  // r >= b > g
+}
+
+}  // namespace
+
+IntensityTransform::IntensityTransform(const Parameters& params) {
+  const FixedParams fx = ConvertParameters(params);
+  satFix = fx.satFix;
+  brightFix = fx.brightFix;
+  contFix = fx.contFix;
+  BuildHueFromDiff(params.hue, 0, 256, hueFromDiff.data());
+  BuildHueSector(hueSector);
+  for (int i = 0; i < 1024; ++i) thirds[i] = static_cast<int32_t>(i * 0.3333333333333333 + 0.5);
+  needsWide = !FitsIn32Bits(fx);
+}
+
+template <class Wide>
+Bgr IntensityTransform::Transform(int b, int g, int r) const {
+  const int mx = std::max({r, g, b});
+  const int mn = std::min({r, g, b});
+  const int s = r + g + b;
+  const int mid = s - mx - mn;
+  const int d = s >= 3 * mid ? (3 * mx - s) >> 1 : (s - 3 * mn) >> 1;
+  const SectorSign src = SourceSector(r, g, b);
+  const int row = (d - src.sign * (s - 3 * mid)) >> 1;
+  const int32_t code = hueSector[NormaliseHue(hueFromDiff[row][d] + 60 * src.sector)];
+  const int sector = code >> 9;
+  const int f = code & 511;
+
+  const int32_t amp = Clamp<int32_t>(satFix * d, 0, kFullScale);
+  const int32_t i3 =
+      3 * static_cast<int32_t>(Clamp<Wide>(
+              ((Wide{intensityFactor * s} * contFix + 512) >> 10) + brightFix, 0, kFullScale));
+
+  auto part = [amp](int k) { return (2 * k * amp + 256) >> 9; };
+  auto plus = [&](int k) { return Third((i3 + part(k) + 256) >> 9); };
+  auto minus = [&](int k) { return Third((i3 - part(k) + 256) >> 9); };
+  const int32_t lo = Third((i3 + 256 - 2 * amp) >> 9);
+  const int32_t hi = Third((i3 + 2 * amp + 256) >> 9);
+
+  // Mirror odd sectors so the colour always moves away from the sector's starting colour.
+  const int pos = (sector & 1) ? 512 - f : f;
+  const int32_t a = plus(pos - 256);
+  const int32_t c = pos >= 256 ? plus(768 - pos) : minus(pos + 256);
+  int32_t red, green, blue;
+  if (pos >= 256) {
+    switch (sector) {
+      case 0: red = c, green = a, blue = lo; break;
+      case 1: red = a, green = c, blue = lo; break;
+      case 2: red = lo, green = c, blue = a; break;
+      case 3: red = lo, green = a, blue = c; break;
+      case 4: red = a, green = lo, blue = c; break;
+      default: red = c, green = lo, blue = a; break;
+    }
+  } else {
+    switch (sector) {
+      case 0: red = hi, green = a, blue = c; break;
+      case 1: red = a, green = hi, blue = c; break;
+      case 2: red = c, green = hi, blue = a; break;
+      case 3: red = c, green = a, blue = hi; break;
+      case 4: red = a, green = c, blue = hi; break;
+      default: red = hi, green = c, blue = a; break;
+    }
+  }
+  // Thirds reach 341, so this clamp bites; no shift: these are already levels.
+  return Bgr{static_cast<uint8_t>(Clamp(blue, 0, 255)), static_cast<uint8_t>(Clamp(green, 0, 255)),
+             static_cast<uint8_t>(Clamp(red, 0, 255))};
+}
+
+template <class Wide>
+void IntensityTransform::ProcessWith(const FrameView& frame) const {
+  ProcessFrame(frame, [this](int b, int g, int r) { return Transform<Wide>(b, g, r); });
+}
+
+Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
+  return needsWide ? Transform<int64_t>(b, g, r) : Transform<int32_t>(b, g, r);
+}
+
+void IntensityTransform::Process(const FrameView& frame) const {
+  needsWide ? ProcessWith<int64_t>(frame) : ProcessWith<int32_t>(frame);
+}
+
+}  // namespace tinct
