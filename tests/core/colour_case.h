@@ -1,0 +1,34 @@
+// Worked examples as (red, green, blue) triples, the way colours are usually written.
+#pragma once
+
+#include <ostream>
+
+#include "core/wheel.h"
+
+namespace tinct::testing {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+template <class Transform>
+Rgb Apply(const Transform& t, Rgb in) {
+  const Bgr out = t.TransformPixel(in.b, in.g, in.r);
+  return Rgb{out.r, out.g, out.b};
+}
+
+// Largest per-channel difference between each colour and its transform, and how many stay
+// exactly, over all 16,777,216 colours, through the frame walk.
+struct DomainStats {
+  int maxDiff = 0;
+  long long exact = 0;
+  bool greysExact = true;
+  bool alphaKept = true;
+};
+
+}  // namespace tinct::testing

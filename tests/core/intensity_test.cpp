@@ -1,0 +1,69 @@
+#include "core/intensity.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "all_colours.h"
+#include "colour_case.h"
+
+namespace tinct {
+namespace {
+
+using testing::Apply;
+using testing::Rgb;
+
+struct Case {
+  const char* name;
+  Parameters params;
+  Rgb in, want;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class IntensityExample : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IntensityExample, Pixel) {
+  const Case& c = GetParam();
+  const auto t = std::make_unique<IntensityTransform>(c.params);
+  EXPECT_EQ(Apply(*t, c.in), c.want);
+}
+
+const Parameters kDefault{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Worked, IntensityExample,
+    ::testing::Values(Case{"red_keeps", kDefault, {255, 0, 0}, {255, 0, 0}},
+                      Case{"orange_keeps", kDefault, {200, 100, 50}, {200, 100, 50}},
+                      Case{"white_keeps", kDefault, {255, 255, 255}, {255, 255, 255}},
+                      Case{"black_keeps", kDefault, {0, 0, 0}, {0, 0, 0}},
+                      Case{"cyanish_rounds", kDefault, {0, 190, 200}, {0, 191, 199}},
+                      Case{"near_cyan_rounds", kDefault, {0, 255, 253}, {0, 254, 254}},
+                      Case{"blue_whole_degrees", kDefault, {0, 2, 221}, {0, 4, 221}},
+                      Case{"hue120", {120, 1, 0, 1}, {255, 0, 0}, {0, 255, 0}},
+                      Case{"sat0_mean", {0, 0, 0, 1}, {200, 100, 50}, {117, 117, 117}},
+                      Case{"sat2", {0, 2, 0, 1}, {200, 100, 50}, {255, 83, 0}},
+                      Case{"bright20_grey", {0, 1, 20, 1}, {100, 100, 100}, {120, 120, 120}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Thirds, TableAndClampedReads) {
+  const auto t = std::make_unique<IntensityTransform>(kDefault);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(t->thirds[i], (i + 1) / 3) << i;
+  EXPECT_EQ(t->Third(-510), 0);
+  EXPECT_EQ(t->Third(-1), 0);
+  EXPECT_EQ(t->Third(1023), 341);
+  EXPECT_EQ(t->Third(5000), 341);
+}
+
+TEST(IntensityDomain, DefaultsReproduceEveryColourWithinTwo) {
+  const auto t = std::make_unique<IntensityTransform>(kDefault);
+  ASSERT_FALSE(t->NeedsWide());
+  const testing::DomainStats st =
+      testing::MeasureAllColours([&](const FrameView& v) { t->Process(v); });
+  EXPECT_LE(st.maxDiff, 2);
+  EXPECT_TRUE(st.greysExact);
+  EXPECT_TRUE(st.alphaKept);
+}
+
+}  // namespace
+}  // namespace tinct

@@ -1,0 +1,170 @@
+// Parameters where the 32-bit formulas would overflow: the results must be what the same
+// formulas give without wrap-around, and the sanitizer build must see no undefined behaviour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "all_colours.h"
+#include "colour_case.h"
+#include "core/intensity.h"
+#include "core/value_lightness.h"
+
+namespace tinct {
+namespace {
+
+using testing::Apply;
+using testing::Rgb;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFloatMax = 3.4028234663852886e38;
+
+enum class Model { kValue, kLightness, kIntensity };
+
+struct Sweep {
+  const char* name;
+  Parameters params;
+};
+
+// Each 32-bit threshold (as a fixed-point value / 512) with its neighbours, the limits of the
+// parameter conversion, and non-finite or huge arguments.
+const Sweep kSweeps[] = {
+    {"value_negsat_edge", {0, -64.0 / 512, 0, 1}},
+    {"value_negsat_over", {0, -65.0 / 512, 0, 1}},
+    {"light_negsat_edge", {0, -32.0 / 512, 0, 1}},
+    {"light_negsat_over", {0, -33.0 / 512, 0, 1}},
+    {"light_sat_edge", {0, 8224.0 / 512, 0, 1}},
+    {"light_sat_over", {0, 8225.0 / 512, 0, 1}},
+    {"value_sat_edge", {0, 16447.0 / 512, 0, 1}},
+    {"value_sat_over", {0, 16449.0 / 512, 0, 1}},
+    {"intensity_cont_edge", {0, 1, 0, 8232.0 / 512}},
+    {"intensity_cont_over", {0, 1, 0, 8233.0 / 512}},
+    {"sat_cont_pm1000", {30, 1000, 0, -1000}},
+    {"sat_cont_mp1000", {-30, -1000, 0, 1000}},
+    {"sat_cont_limits", {0, 16384, 1e6, 16384}},
+    {"sat_cont_neg_limits", {0, -16384, -1e6, -16384}},
+    {"bright_pm1e6", {0, 1, 1e6, 1}},
+    {"bright_m1e6_cont_float_max", {0, 2, -1e6, kFloatMax}},
+    {"float_max_all", {kFloatMax, kFloatMax, kFloatMax, kFloatMax}},
+    {"float_lowest_all", {-kFloatMax, -kFloatMax, -kFloatMax, -kFloatMax}},
+    {"hue_nan", {kNaN, 1.5, 10, 1.2}},
+    {"hue_inf", {kInf, 1, 0, 1}},
+    {"hue_minus_inf", {-kInf, 1, 0, 1}},
+    {"hue_1e30", {1e30, 1, 0, 1}},
+    {"hue_minus_1e30", {-1e30, 0.5, -20, 2}},
+    {"all_nan", {kNaN, kNaN, kNaN, kNaN}},
+    {"all_inf", {kInf, kInf, kInf, kInf}},
+    {"all_minus_inf", {-kInf, -kInf, -kInf, -kInf}},
+};
+
+struct SweepCase {
+  Sweep sweep;
+  Model model;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.sweep.name; }
+
+class OverflowSweep : public ::testing::TestWithParam<SweepCase> {};
+
+// Every colour through the frame walk; the sanitizer build turns any overflow, bad
+// float-to-int conversion or out-of-table read into a failure. Outside it, the 64-bit path
+// must also agree with the 32-bit one wherever the 32-bit one was chosen.
+TEST_P(OverflowSweep, AllColoursDefined) {
+  const SweepCase& c = GetParam();
+  std::vector<uint8_t> frame = testing::AllColoursFrame();
+  if (c.model == Model::kIntensity) {
+    auto t = std::make_unique<IntensityTransform>(c.sweep.params);
+    t->Process(testing::ViewOf(frame));
+    if (!t->NeedsWide()) {
+      t->needsWide = true;
+      std::vector<uint8_t> wide = testing::AllColoursFrame();
+      t->Process(testing::ViewOf(wide));
+      EXPECT_EQ(frame, wide);
+    }
+  } else {
+    const auto mode =
+        c.model == Model::kValue ? BrightnessMode::kValue : BrightnessMode::kLightness;
+    auto t = std::make_unique<ValueLightnessTransform>(c.sweep.params, mode);
+    t->Process(testing::ViewOf(frame));
+    if (!t->NeedsWide()) {
+      t->needsWide = true;
+      std::vector<uint8_t> wide = testing::AllColoursFrame();
+      t->Process(testing::ViewOf(wide));
+      EXPECT_EQ(frame, wide);
+    }
+  }
+  for (size_t i = 3; i < frame.size(); i += 4) ASSERT_EQ(frame[i], testing::kAlphaSentinel);
+}
+
+std::vector<SweepCase> AllSweeps() {
+  std::vector<SweepCase> cases;
+  for (const Sweep& s : kSweeps)
+    for (Model m : {Model::kValue, Model::kLightness, Model::kIntensity}) cases.push_back({s, m});
+  return cases;
+}
+
+std::string SweepName(const ::testing::TestParamInfo<SweepCase>& info) {
+  static const char* const kModel[] = {"value", "lightness", "intensity"};
+  return std::string(info.param.sweep.name) + "_" + kModel[static_cast<int>(info.param.model)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Extremes, OverflowSweep, ::testing::ValuesIn(AllSweeps()), SweepName);
+
+TEST(OverflowPath, ChosenOnlyWhereNeeded) {
+  const struct {
+    Parameters p;
+    BrightnessMode mode;
+    bool wide;
+  } cases[] = {
+      {{0, 1, 0, 1}, BrightnessMode::kValue, false},
+      {{0, 10, 255, 10}, BrightnessMode::kValue, false},
+      {{0, 10, -255, 10}, BrightnessMode::kLightness, false},
+      {{0, -0.12, 0, 1}, BrightnessMode::kValue, false},
+      {{0, -0.13, 0, 1}, BrightnessMode::kValue, true},
+      {{0, -0.06, 0, 1}, BrightnessMode::kLightness, false},
+      {{0, -0.07, 0, 1}, BrightnessMode::kLightness, true},
+      {{0, 16, 0, 1}, BrightnessMode::kLightness, false},
+      {{0, 16.2, 0, 1}, BrightnessMode::kLightness, true},
+      {{0, 32, 0, 1}, BrightnessMode::kValue, false},
+      {{0, 32.2, 0, 1}, BrightnessMode::kValue, true},
+  };
+  for (const auto& c : cases) {
+    const auto t = std::make_unique<ValueLightnessTransform>(c.p, c.mode);
+    EXPECT_EQ(t->NeedsWide(), c.wide) << "sat " << c.p.sat << " mode " << int(c.mode);
+  }
+  EXPECT_FALSE(std::make_unique<IntensityTransform>(Parameters{0, 1000, 255, 16})->NeedsWide());
+  EXPECT_TRUE(std::make_unique<IntensityTransform>(Parameters{0, 1, 0, 16.1})->NeedsWide());
+}
+
+// Pixels in the region where 32-bit products would wrap, checked against the formulas
+// worked by hand in exact arithmetic.
+TEST(OverflowPath, ExactPixels) {
+  // Value mode, sat -0.5: S = -65280 for every chromatic cell, so the chroma is hugely
+  // negative and the lower channels clamp high; top stays V.
+  auto half = std::make_unique<ValueLightnessTransform>(Parameters{0, -0.5, 0, 1},
+                                                         BrightnessMode::kValue);
+  ASSERT_TRUE(half->NeedsWide());
+  EXPECT_EQ(Apply(*half, Rgb{200, 100, 50}), (Rgb{200, 255, 255}));
+  auto neg = std::make_unique<ValueLightnessTransform>(Parameters{0, -1, 0, 1},
+                                                        BrightnessMode::kValue);
+  EXPECT_EQ(Apply(*neg, Rgb{200, 100, 50}), (Rgb{200, 255, 255}));
+  // Grey 100 with negative saturation: c = 0 reads a capped cell, so chroma is negative too.
+  EXPECT_EQ(Apply(*half, Rgb{100, 100, 100}), (Rgb{100, 255, 255}));
+  // Value mode, cont 20000 saturates to 16384: V clamps to full scale for any mx > 0.
+  auto cont = std::make_unique<ValueLightnessTransform>(Parameters{0, 1, 0, 20000},
+                                                         BrightnessMode::kValue);
+  EXPECT_EQ(Apply(*cont, Rgb{200, 100, 50}), (Rgb{255, 127, 64}));  // hue 20 -> fraction 170
+  EXPECT_EQ(Apply(*cont, Rgb{0, 0, 0}), (Rgb{0, 0, 0}));
+  // Intensity, cont 20: I clamps to full scale for a bright enough mean; black stays black.
+  auto icont = std::make_unique<IntensityTransform>(Parameters{0, 1, 0, 20});
+  ASSERT_TRUE(icont->NeedsWide());
+  EXPECT_EQ(Apply(*icont, Rgb{0, 0, 0}), (Rgb{0, 0, 0}));
+  EXPECT_EQ(Apply(*icont, Rgb{100, 100, 100}), (Rgb{255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace tinct
