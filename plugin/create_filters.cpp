@@ -1,0 +1,86 @@
+// Script errors leave through ThrowError, and a host may do that without running any destructor
+// in the plugin (a host built by another compiler unwinds through our frames that way). So every
+// check happens here, in frames that own nothing: the clip is only looked at through temporaries,
+// and the instance is allocated after the last check. Only allocation failure comes later, and
+// then nothing has been allocated either.
+#include "plugin/create_filters.h"
+
+#include <new>
+
+#include "plugin/ascii_compare.h"
+#include "plugin/filters.h"
+#include "plugin/messages.h"
+
+namespace tinct::plugin {
+namespace {
+
+enum class Source { kMissing, kNotRgb, kRgb };
+
+Source CheckSource(const AVSValue& arg) {
+  const PClip clip = arg.AsClip();
+  if (!clip) return Source::kMissing;
+  return (clip->GetVideoInfo().pixel_type & CS_BGR) != 0 ? Source::kRgb : Source::kNotRgb;
+}
+
+// Positions 1..4; script integers and 32-bit floats both widen to double.
+Parameters ReadParameters(const AVSValue& args) {
+  Parameters p;
+  p.hue = args[1].AsFloat(0.0f);
+  p.sat = args[2].AsFloat(1.0f);
+  p.bright = args[3].AsFloat(0.0f);
+  p.cont = args[4].AsFloat(1.0f);
+  return p;
+}
+
+// defaultKeyword: what position 5 means when absent. Tinctessa's array has only five
+// elements, so args[5] is the array itself and it always reads its default, "lightness".
+AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
+                              const char* defaultKeyword) {
+  switch (CheckSource(args[0])) {
+    case Source::kMissing: env->ThrowError("%s", kTinctoraNoClip); return AVSValue();
+    case Source::kNotRgb: env->ThrowError("%s", kTinctoraNeedsRgb); return AVSValue();
+    case Source::kRgb: break;
+  }
+  BrightnessMode mode = BrightnessMode::kValue;
+  if (const char* keyword = args[5].AsString(defaultKeyword)) {
+    if (EqualsIgnoringAsciiCase(keyword, "lightness")) {
+      mode = BrightnessMode::kLightness;
+    } else if (!EqualsIgnoringAsciiCase(keyword, "value")) {
+      env->ThrowError("%s", kInvalidBrightness);
+      return AVSValue();
+    }
+  }
+  // Tables (~770 KiB) live inside the instance: one allocation, which may fail.
+  IClip* filter = new (std::nothrow) ValueLightnessFilter(args[0].AsClip(), ReadParameters(args), mode);
+  if (!filter) {
+    env->ThrowError("%s", kTinctoraNoMemory);
+    return AVSValue();
+  }
+  return AVSValue(filter);
+}
+
+}  // namespace
+
+AVSValue AVSC_CDECL CreateTinctora(AVSValue args, void*, IScriptEnvironment* env) {
+  return CreateValueLightness(args, env, nullptr);
+}
+
+AVSValue AVSC_CDECL CreateTinctessa(AVSValue args, void*, IScriptEnvironment* env) {
+  return CreateValueLightness(args, env, "lightness");
+}
+
+AVSValue AVSC_CDECL CreateTinctivo(AVSValue args, void*, IScriptEnvironment* env) {
+  switch (CheckSource(args[0])) {
+    case Source::kMissing: env->ThrowError("%s", kTinctivoNoClip); return AVSValue();
+    case Source::kNotRgb: env->ThrowError("%s", kTinctivoNeedsRgb); return AVSValue();
+    case Source::kRgb: break;
+  }
+  IClip* filter = new (std::nothrow) IntensityFilter(args[0].AsClip(), ReadParameters(args));
+  if (!filter) {
+    env->ThrowError("%s", kTinctivoNoMemory);
+    return AVSValue();
+  }
+  return AVSValue(filter);
+}
+
+}  // namespace tinct::plugin

@@ -1,0 +1,31 @@
+// The plugin's one export: registers the script functions with the host.
+#include "plugin/create_filters.h"
+
+namespace {
+
+struct ScriptFunction {
+  const char* name;
+  const char* params;  // "c" clip, "f" float, "s" string; "[name]" makes the next one named, optional
+  ApplyFunc create;
+};
+
+constexpr ScriptFunction kFunctions[] = {
+    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", tinct::plugin::CreateTinctora},
+    {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", tinct::plugin::CreateTinctessa},
+    {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", tinct::plugin::CreateTinctivo},
+};
+
+}  // namespace
+
+// Win32: standard call, exported through tinct.def as _AvisynthPluginInit2@4 (no dllexport here,
+// which would export the undecorated name as well). Linux: the only symbol left visible.
+#ifdef _WIN32
+#define TINCT_PLUGIN_EXPORT
+#else
+#define TINCT_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" TINCT_PLUGIN_EXPORT const char* AVSC_CC AvisynthPluginInit2(IScriptEnvironment* env) {
+  for (const ScriptFunction& f : kFunctions) env->AddFunction(f.name, f.params, f.create, nullptr);
+  return nullptr;
+}
