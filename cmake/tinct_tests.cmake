@@ -1,0 +1,27 @@
+# Adding test programs alike for native builds and for Win32 builds run under wine.
+include_guard(GLOBAL)
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  # Creates the wine prefix once, before any test that needs it.
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+endif()
+
+# tinct_add_gtest(target [LABELS ...]): one CTest per test case natively; one per program under
+# wine, where listing the cases would start wine at build time.
+function(tinct_add_gtest target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine)
+    if(ARG_LABELS)
+      set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+  else()
+    if(ARG_LABELS)
+      gtest_discover_tests(${target} PROPERTIES LABELS "${ARG_LABELS}")
+    else()
+      gtest_discover_tests(${target})
+    endif()
+  endif()
+endfunction()
