@@ -1,0 +1,52 @@
+// YUV <-> RGB with the matrix and range a stream declares, through swscale.
+#pragma once
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <cstdint>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace tinct::cli {
+
+struct ColourTag {
+  AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+};
+
+bool IsYuv(AVPixelFormat format);
+bool HasAlpha(AVPixelFormat format);
+
+// The matrix and range samples of `format` follow: what the stream declares, else BT.709 for
+// HD sizes (width >= 1280 or height >= 720) and BT.601 below; limited range unless declared
+// (or a JPEG-range format). RGB formats get AVCOL_SPC_RGB, full range.
+ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRange declaredRange, int width,
+                        int height);
+
+// The matrix an RGB-only source's YUV output gets: BT.709 for HD, BT.601 below.
+AVColorSpace DefaultMatrix(int width, int height);
+
+const char* MatrixName(AVColorSpace matrix);
+
+// Converts whole frames of one size between a source format and a destination format,
+// applying the tags' matrix and range; packed RGB is always full range. Not thread-safe:
+// each thread keeps its own.
+class Converter {
+ public:
+  Converter(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst, ColourTag dstTag);
+  ~Converter();
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  void Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
+               const int dstPitches[]);
+
+ private:
+  SwsContext* sws_ = nullptr;
+  int height_;
+};
+
+}  // namespace tinct::cli

@@ -1,0 +1,165 @@
+// tinct: serves the frames of real media through the plugin's script functions.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "cli/errors.h"
+#include "cli/media_input.h"
+#include "cli/media_output.h"
+#include "cli/options.h"
+#include "cli/pipeline.h"
+#include "cli/plugin_chain.h"
+#include "cli/progress.h"
+#include "cli/script.h"
+#include "cli/temp_output.h"
+
+#ifndef TINCT_VERSION
+#define TINCT_VERSION "0"
+#endif
+
+namespace tinct::cli {
+namespace {
+
+int ListFunctions(const Options& o) {
+  PluginChain chain(FindPlugin(o.plugin));
+  for (const host::FunctionInfo& f : chain.Functions()) std::cout << DescribeFunction(f) << "\n";
+  return 0;
+}
+
+std::vector<ScriptCall> Parse(const std::string& script) {
+  try {
+    return ParseScript(script);
+  } catch (const ScriptSyntaxError& e) {
+    throw RuntimeError(std::string("script error at ") + e.what());
+  }
+}
+
+InputSpec SpecFor(const Options& o) {
+  InputSpec s;
+  s.path = o.input;
+  s.raw = o.rawIn;
+  s.rawWidth = o.rawWidth;
+  s.rawHeight = o.rawHeight;
+  s.rawFormat = o.rawFormat == "bgr24" ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
+  s.rawRate = AVRational{o.rateNum, o.rateDen};
+  return s;
+}
+
+void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
+  const VideoProps& p = in.Props();
+  std::printf("width: %d\nheight: %d\n", vi.width, vi.height);
+  if (p.frameCount > 0)
+    std::printf("frames: %lld\n", static_cast<long long>(p.frameCount));
+  else
+    std::printf("frames: unknown until read\n");
+  std::printf("frame rate: %u/%u (%.3f fps)\n", vi.fps_numerator, vi.fps_denominator,
+              static_cast<double>(vi.fps_numerator) / vi.fps_denominator);
+  std::printf("pixel type: %s\n", vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "other");
+  const char* fmt = av_get_pix_fmt_name(p.format);
+  std::printf("source: %s %s, %s, %s range\n",
+              avcodec_get_name(in.Format()->streams[in.VideoStream()]->codecpar->codec_id), fmt ? fmt : "?",
+              MatrixName(p.colour.matrix), p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited");
+  for (unsigned i = 0; i < in.Format()->nb_streams; ++i) {
+    const AVCodecParameters* a = in.Format()->streams[i]->codecpar;
+    if (a->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    std::printf("audio: %s, %d Hz, %d channel%s\n", avcodec_get_name(a->codec_id), a->sample_rate,
+                a->ch_layout.nb_channels, a->ch_layout.nb_channels == 1 ? "" : "s");
+  }
+}
+
+int Run(const Options& o) {
+  InstallInterruptHandlers();
+  SetInputInterruptFlag(InterruptFlag());
+  const std::vector<ScriptCall> calls = Parse(o.script);
+  const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+  const AVPixelFormat rgb = o.rgb24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
+
+  // Everything that can be checked without reading the input is checked first.
+  const bool toStdout = o.mode == Options::Mode::Run && o.output == "-";
+  std::unique_ptr<TempOutput> temp;
+  if (o.mode == Options::Mode::Run) {
+    PlanOutput(o.output, o.rawOut, rgb, false, VideoProps{});  // unknown formats fail here
+    if (!o.rawIn || o.input != "-") {
+      RefuseToOverwriteInput(o.input, o.output);
+      if (IsSequencePattern(o.output) && o.output == o.input)
+        throw RuntimeError("refusing to overwrite the input '" + o.input + "'");
+    }
+    if (toStdout && isatty(STDOUT_FILENO)) throw RuntimeError("refusing to write video to a terminal; redirect stdout");
+    if (!toStdout) temp = std::make_unique<TempOutput>(o.output, IsSequencePattern(o.output) && !o.rawOut);
+  }
+
+  PluginChain chain(FindPlugin(o.plugin));
+  MediaInput in(SpecFor(o), threads);
+  FrameServer server(in, chain, calls, rgb, threads);
+  if (o.mode == Options::Mode::Info) {
+    PrintInfo(in, server.ResultInfo());
+    return 0;
+  }
+
+  VideoProps props = in.Props();
+  const OutputPlan plan = PlanOutput(o.output, o.rawOut, rgb, HasAlpha(in.Props().format), props);
+  const bool still = plan.kind == OutputKind::Image;
+  Progress progress(!o.quiet && !still, o.maxFrames > 0 && props.frameCount > 0 ? std::min(o.maxFrames, props.frameCount)
+                                                                               : props.frameCount);
+  int64_t frames = 1;
+  {
+    MediaOutput out(plan, toStdout ? "pipe:1" : temp->WritePath(), props, still ? nullptr : in.Format(), threads);
+    if (!o.quiet)
+      for (const std::string& d : out.Dropped())
+        if (plan.kind == OutputKind::Video) std::fprintf(stderr, "tinct: note: %s not copied: the container cannot hold it\n", d.c_str());
+    if (still)
+      server.ServeStill(out, plan, o.frame < 0 ? 0 : o.frame);
+    else
+      frames = server.ServeVideo(out, plan, o.maxFrames, progress);
+    out.Finish();
+  }
+  if (Interrupted()) throw RuntimeError("interrupted");
+  int files = temp ? temp->Commit() : 0;
+  progress.Clear();
+  if (!o.quiet) {
+    double secs = progress.Seconds();
+    std::fprintf(stderr, "tinct: %lld frame%s %dx%d %s in %.2f s (%.1f fps) -> %s (%s%s)\n",
+                 static_cast<long long>(frames), frames == 1 ? "" : "s", props.width, props.height,
+                 o.rgb24 ? "RGB24" : "RGB32", secs, secs > 0 ? frames / secs : 0.0,
+                 toStdout ? "stdout" : o.output.c_str(), plan.describe.c_str(),
+                 plan.kind == OutputKind::ImageSequence ? (", " + std::to_string(files) + " files").c_str() : "");
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tinct::cli
+
+int main(int argc, char** argv) {
+  using namespace tinct::cli;
+  Options o;
+  try {
+    o = ParseOptions(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n", e.what());
+    return 2;
+  }
+  av_log_set_level(o.verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
+  try {
+    switch (o.mode) {
+      case Options::Mode::Help: std::fputs(UsageText().c_str(), stdout); return 0;
+      case Options::Mode::Version: std::printf("tinct %s\n", TINCT_VERSION); return 0;
+      case Options::Mode::List: return ListFunctions(o);
+      default: return Run(o);
+    }
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tinct: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tinct: %s\n", e.what());
+    return Interrupted() ? 130 : 1;
+  }
+}

@@ -1,0 +1,151 @@
+#include "cli/media_input.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cerrno>
+
+#include "cli/errors.h"
+
+namespace tinct::cli {
+
+namespace {
+
+const volatile int* g_interrupt = nullptr;
+
+int InterruptCallback(void*) { return g_interrupt && *g_interrupt; }
+
+int64_t EstimateFrameCount(const AVFormatContext* fmt, const AVStream* st, AVRational rate) {
+  if (st->nb_frames > 0) return st->nb_frames;
+  if (st->duration > 0 && rate.num > 0)
+    return av_rescale_q_rnd(st->duration, st->time_base, av_inv_q(rate), AV_ROUND_NEAR_INF);
+  if (fmt->duration > 0 && rate.num > 0)
+    return av_rescale_q_rnd(fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate), AV_ROUND_NEAR_INF);
+  return -1;
+}
+
+}  // namespace
+
+void SetInputInterruptFlag(const volatile int* flag) { g_interrupt = flag; }
+
+MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPacket()) {
+  static const bool registered = (avdevice_register_all(), true);
+  (void)registered;
+
+  name_ = spec.path == "-" ? "stdin" : spec.path;
+  std::string url = spec.path;
+  const AVInputFormat* forced = nullptr;
+  AVDictionary* opts = nullptr;
+  if (spec.raw) {
+    forced = av_find_input_format("rawvideo");
+    av_dict_set(&opts, "video_size", (std::to_string(spec.rawWidth) + "x" + std::to_string(spec.rawHeight)).c_str(), 0);
+    av_dict_set(&opts, "pixel_format", av_get_pix_fmt_name(spec.rawFormat), 0);
+    av_dict_set(&opts, "framerate", (std::to_string(spec.rawRate.num) + "/" + std::to_string(spec.rawRate.den)).c_str(), 0);
+    if (spec.path == "-") url = "pipe:0";
+  } else if (spec.path.rfind("lavfi:", 0) == 0) {
+    forced = av_find_input_format("lavfi");
+    url = spec.path.substr(6);
+    if (!forced) throw RuntimeError("this FFmpeg has no lavfi input device");
+  } else if (spec.path == "-") {
+    url = "pipe:0";
+  } else if (spec.path.find("://") == std::string::npos) {
+    // Plain files: "file:" keeps names with colons from being read as protocols.
+    url = "file:" + spec.path;
+  }
+  // Image sequences are found by their %d pattern; a name without one is a single file.
+  if (!forced && spec.path.find('%') == std::string::npos) av_dict_set(&opts, "pattern_type", "none", 0);
+
+  fmt_ = avformat_alloc_context();
+  fmt_->interrupt_callback.callback = InterruptCallback;
+  int err = avformat_open_input(&fmt_, url.c_str(), forced, &opts);
+  av_dict_free(&opts);
+  if (err < 0) {
+    fmt_ = nullptr;
+    throw RuntimeError("cannot open input '" + name_ + "': " + AvErrorText(err));
+  }
+  err = avformat_find_stream_info(fmt_, nullptr);
+  if (err < 0) Corrupt(AvErrorText(err));
+  videoStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (videoStream_ < 0) throw RuntimeError("input '" + name_ + "' has no video stream");
+  AVStream* st = fmt_->streams[videoStream_];
+
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) throw RuntimeError("input '" + name_ + "': no decoder for " + avcodec_get_name(st->codecpar->codec_id));
+  dec_.reset(avcodec_alloc_context3(codec));
+  avcodec_parameters_to_context(dec_.get(), st->codecpar);
+  dec_->thread_count = decodeThreads;
+  // Damage is an error, not something to conceal.
+  dec_->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
+  dec_->pkt_timebase = st->time_base;
+  if ((err = avcodec_open2(dec_.get(), codec, nullptr)) < 0)
+    throw RuntimeError("input '" + name_ + "': cannot open the decoder: " + AvErrorText(err));
+
+  props_.width = dec_->width;
+  props_.height = dec_->height;
+  props_.format = dec_->pix_fmt;
+  props_.timeBase = st->time_base;
+  AVRational rate = av_guess_frame_rate(fmt_, st, nullptr);
+  if (rate.num > 0 && rate.den > 0) props_.frameRate = rate;
+  const char* demuxer = fmt_->iformat->name;
+  props_.stillImage = std::string(demuxer).find("_pipe") != std::string::npos ||
+                      (std::string(demuxer) == "image2" && spec.path.find('%') == std::string::npos);
+  props_.frameCount = props_.stillImage ? 1 : EstimateFrameCount(fmt_, st, props_.frameRate);
+  if (props_.width <= 0 || props_.height <= 0 || props_.format == AV_PIX_FMT_NONE)
+    Corrupt("no picture size or format");
+  props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, props_.width, props_.height);
+}
+
+MediaInput::~MediaInput() { avformat_close_input(&fmt_); }
+
+void MediaInput::Corrupt(const std::string& why) const {
+  throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(decoded_) + ": " +
+                     why);
+}
+
+FramePtr MediaInput::Receive() {
+  FramePtr frame = NewAvFrame();
+  int err = avcodec_receive_frame(dec_.get(), frame.get());
+  if (err == AVERROR(EAGAIN)) return nullptr;
+  if (err == AVERROR_EOF) {
+    finished_ = true;
+    return nullptr;
+  }
+  if (err < 0) Corrupt(AvErrorText(err));
+  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) Corrupt("damaged picture");
+  if (frame->width != props_.width || frame->height != props_.height || frame->format != props_.format)
+    throw RuntimeError("input '" + name_ + "' changes picture size or format at frame " + std::to_string(decoded_) +
+                       "; tinct needs one size throughout");
+  ++decoded_;
+  return frame;
+}
+
+FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
+  while (!finished_) {
+    if (FramePtr f = Receive()) return f;
+    if (finished_) break;
+    if (draining_) continue;
+    int err = av_read_frame(fmt_, pkt_.get());
+    if (err == AVERROR_EOF) {
+      draining_ = true;
+      avcodec_send_packet(dec_.get(), nullptr);
+      continue;
+    }
+    if (err == AVERROR_EXIT) throw RuntimeError("interrupted");
+    if (err < 0) Corrupt(AvErrorText(err));
+    if (pkt_->stream_index != videoStream_) {
+      if (onOther) onOther(pkt_.get());
+      av_packet_unref(pkt_.get());
+      continue;
+    }
+    if (pkt_->flags & AV_PKT_FLAG_CORRUPT) Corrupt("incomplete data");
+    err = avcodec_send_packet(dec_.get(), pkt_.get());
+    av_packet_unref(pkt_.get());
+    if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(AvErrorText(err));
+  }
+  if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");
+  return nullptr;
+}
+
+}  // namespace tinct::cli

@@ -1,0 +1,67 @@
+// Demuxing and decoding of the input: files, image sequences, lavfi test sources, raw frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cli/av_util.h"
+#include "cli/colour.h"
+
+namespace tinct::cli {
+
+struct InputSpec {
+  std::string path;  // "lavfi:GRAPH" opens an FFmpeg filter graph as a source; "-" is stdin
+  bool raw = false;
+  int rawWidth = 0, rawHeight = 0;
+  AVPixelFormat rawFormat = AV_PIX_FMT_BGRA;
+  AVRational rawRate{25, 1};
+};
+
+struct VideoProps {
+  int width = 0, height = 0;
+  AVPixelFormat format = AV_PIX_FMT_NONE;  // as decoded
+  ColourTag colour;                         // resolved matrix and range of the decoded samples
+  AVRational frameRate{25, 1};
+  AVRational timeBase{1, 25};  // of the input video stream
+  int64_t frameCount = -1;     // -1: not known before reading to the end
+  bool stillImage = false;     // a single picture (no timing of its own)
+};
+
+class MediaInput {
+ public:
+  MediaInput(const InputSpec& spec, int decodeThreads);
+  ~MediaInput();
+  MediaInput(const MediaInput&) = delete;
+  MediaInput& operator=(const MediaInput&) = delete;
+
+  const VideoProps& Props() const { return props_; }
+  AVFormatContext* Format() const { return fmt_; }
+  int VideoStream() const { return videoStream_; }
+  const std::string& Name() const { return name_; }
+
+  // The next decoded video frame, or null at the end. Packets of other streams are handed to
+  // onOther (may be empty) as they are read. Throws RuntimeError naming the frame when the
+  // input is corrupt or truncated, or when the frame size changes.
+  FramePtr NextFrame(const std::function<void(AVPacket*)>& onOther);
+  int64_t FramesDecoded() const { return decoded_; }
+
+ private:
+  [[noreturn]] void Corrupt(const std::string& why) const;
+  FramePtr Receive();
+
+  std::string name_;
+  AVFormatContext* fmt_ = nullptr;
+  CodecContextPtr dec_;
+  PacketPtr pkt_;
+  int videoStream_ = -1;
+  VideoProps props_;
+  int64_t decoded_ = 0;
+  bool draining_ = false;
+  bool finished_ = false;
+};
+
+// Set by the interrupt handler; input reads give up when it is.
+void SetInputInterruptFlag(const volatile int* flag);
+
+}  // namespace tinct::cli

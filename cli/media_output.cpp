@@ -1,0 +1,237 @@
+#include "cli/media_output.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+
+#include "cli/errors.h"
+
+namespace tinct::cli {
+
+bool IsSequencePattern(const std::string& path) {
+  char buf[4096];
+  return av_get_frame_filename(buf, sizeof buf, path.c_str(), 1) == 0;
+}
+
+OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in) {
+  OutputPlan p;
+  const bool rgba = rgb == AV_PIX_FMT_BGRA && alpha;
+  const ColourTag rgbTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG};
+  p.colour = rgbTag;
+  if (raw) {
+    // Exactly what the plugin returns: its own pixel format, alpha byte included.
+    p.kind = OutputKind::Raw;
+    p.muxer = "rawvideo";
+    p.encoder = "rawvideo";
+    p.pixelFormat = rgb;
+    p.describe = std::string("raw ") + av_get_pix_fmt_name(rgb);
+    return p;
+  }
+  if (path == "-") {
+    p.kind = OutputKind::Video;
+    p.muxer = "nut";
+    p.encoder = "rawvideo";
+    p.pixelFormat = rgb;
+    p.audio = true;
+    p.describe = std::string("NUT, raw ") + av_get_pix_fmt_name(rgb);
+    return p;
+  }
+  const std::string ext = ExtensionOf(path);
+  const bool sequence = IsSequencePattern(path);
+  struct ImageType {
+    const char* ext;
+    const char* encoder;
+    AVPixelFormat opaque, withAlpha;
+  };
+  static const ImageType images[] = {
+      {"png", "png", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},   {"bmp", "bmp", AV_PIX_FMT_BGR24, AV_PIX_FMT_BGRA},
+      {"tif", "tiff", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},  {"tiff", "tiff", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},
+      {"jpg", "mjpeg", AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ444P},
+      {"jpeg", "mjpeg", AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ444P}};
+  for (const ImageType& t : images) {
+    if (ext != t.ext) continue;
+    p.kind = sequence ? OutputKind::ImageSequence : OutputKind::Image;
+    p.muxer = "image2";
+    p.encoder = t.encoder;
+    p.pixelFormat = rgba ? t.withAlpha : t.opaque;
+    if (p.encoder == "mjpeg") p.colour = {AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG};  // JFIF: BT.601, full range
+    p.describe = std::string(t.ext) + (sequence ? " sequence" : " image");
+    return p;
+  }
+  if (sequence) throw UsageError("unknown image format '." + ext + "' for the sequence '" + path + "'");
+  if (ext == "mkv") {
+    p.muxer = "matroska";
+    p.encoder = "ffv1";
+    p.pixelFormat = rgba ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
+    p.describe = "FFV1 in Matroska";
+  } else if (ext == "nut") {
+    p.muxer = "nut";
+    p.encoder = "rawvideo";
+    p.pixelFormat = rgb;
+    p.describe = std::string("NUT, raw ") + av_get_pix_fmt_name(rgb);
+  } else if (ext == "mp4" || ext == "mov" || ext == "m4v") {
+    p.muxer = ext == "mov" ? "mov" : "mp4";
+    p.encoder = "libx264";
+    p.pixelFormat = AV_PIX_FMT_YUV420P;
+    // Back with the matrix the source declared (or would be read with); limited range.
+    p.colour.matrix = IsYuv(in.format) ? in.colour.matrix : DefaultMatrix(in.width, in.height);
+    p.colour.range = AVCOL_RANGE_MPEG;
+    p.describe = "H.264 in MP4";
+    if ((in.width | in.height) & 1) throw RuntimeError("H.264 4:2:0 output needs an even width and height");
+  } else {
+    throw UsageError(ext.empty() ? "output '" + path + "' has no extension to choose a format by"
+                                 : "unknown output format '." + ext + "'");
+  }
+  p.kind = OutputKind::Video;
+  p.audio = true;
+  if (!avcodec_find_encoder_by_name(p.encoder.c_str()))
+    throw RuntimeError("this FFmpeg has no " + p.encoder + " encoder for '." + ext + "' output");
+  return p;
+}
+
+MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props,
+                         AVFormatContext* input, int encoderThreads)
+    : plan_(plan), inTimeBase_(props.timeBase), pkt_(NewAvPacket()) {
+  int err = avformat_alloc_output_context2(&fmt_, nullptr, plan.muxer.c_str(), url.c_str());
+  if (err < 0) throw RuntimeError("cannot set up the " + plan.muxer + " muxer: " + AvErrorText(err));
+  fmt_->flags |= AVFMT_FLAG_BITEXACT;  // no random ids or version strings: same input, same bytes
+
+  const AVCodec* codec = avcodec_find_encoder_by_name(plan.encoder.c_str());
+  if (!codec) throw RuntimeError("this FFmpeg has no " + plan.encoder + " encoder");
+  enc_.reset(avcodec_alloc_context3(codec));
+  AVCodecContext* c = enc_.get();
+  c->width = props.width;
+  c->height = props.height;
+  c->pix_fmt = plan.pixelFormat;
+  c->time_base = props.stillImage ? av_inv_q(props.frameRate) : props.timeBase;
+  c->framerate = props.frameRate;
+  c->sample_aspect_ratio = AVRational{1, 1};
+  c->colorspace = plan.colour.matrix;
+  c->color_range = plan.colour.range;
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* opts = nullptr;
+  if (plan.encoder == "ffv1") {
+    // A fixed slice count keeps the bytes independent of the thread count.
+    c->level = 3;
+    c->slices = 4;
+    c->thread_count = encoderThreads;
+    av_dict_set(&opts, "slicecrc", "1", 0);
+  } else if (plan.encoder == "libx264") {
+    av_dict_set(&opts, "crf", "16", 0);
+    av_dict_set(&opts, "preset", "medium", 0);
+    c->thread_count = 0;
+  } else if (plan.encoder == "mjpeg") {
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * 2;
+    c->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+  }
+  err = avcodec_open2(c, codec, &opts);
+  av_dict_free(&opts);
+  if (err < 0) throw RuntimeError("cannot open the " + plan.encoder + " encoder: " + AvErrorText(err));
+
+  video_ = avformat_new_stream(fmt_, nullptr);
+  avcodec_parameters_from_context(video_->codecpar, c);
+  video_->time_base = c->time_base;
+  video_->avg_frame_rate = props.frameRate;
+  video_->r_frame_rate = props.frameRate;
+
+  if (input) {
+    copyMap_.assign(input->nb_streams, -1);
+    copyTimeBase_.assign(input->nb_streams, AVRational{1, 1});
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+      const AVCodecParameters* par = input->streams[i]->codecpar;
+      if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+      if (!plan.audio || avformat_query_codec(fmt_->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+        dropped_.push_back(std::string(avcodec_get_name(par->codec_id)) + " audio");
+        continue;
+      }
+      AVStream* out = avformat_new_stream(fmt_, nullptr);
+      avcodec_parameters_copy(out->codecpar, par);
+      out->codecpar->codec_tag = 0;
+      out->time_base = input->streams[i]->time_base;
+      copyMap_[i] = out->index;
+      copyTimeBase_[i] = input->streams[i]->time_base;
+    }
+  }
+
+  AVDictionary* muxOpts = nullptr;
+  if (plan.kind == OutputKind::Image) av_dict_set(&muxOpts, "update", "1", 0);
+  if (!(fmt_->oformat->flags & AVFMT_NOFILE)) {
+    if ((err = avio_open(&fmt_->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
+      throw RuntimeError("cannot write '" + url + "': " + AvErrorText(err));
+  }
+  err = avformat_write_header(fmt_, &muxOpts);
+  av_dict_free(&muxOpts);
+  if (err < 0) throw RuntimeError("cannot write the " + plan.muxer + " header: " + AvErrorText(err));
+  headerWritten_ = true;
+}
+
+MediaOutput::~MediaOutput() {
+  if (fmt_) {
+    if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) avio_closep(&fmt_->pb);
+    avformat_free_context(fmt_);
+  }
+}
+
+void MediaOutput::Drain() {
+  for (;;) {
+    int err = avcodec_receive_packet(enc_.get(), pkt_.get());
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
+    if (err < 0) throw RuntimeError("encoding failed: " + AvErrorText(err));
+    pkt_->stream_index = video_->index;
+    av_packet_rescale_ts(pkt_.get(), enc_->time_base, video_->time_base);
+    std::lock_guard<std::mutex> lock(mux_);
+    err = av_interleaved_write_frame(fmt_, pkt_.get());
+    if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+  }
+}
+
+void MediaOutput::WriteVideo(AVFrame* frame) {
+  // Keep the input's timestamps; where they are missing or not increasing, continue at the
+  // nominal frame rate.
+  int64_t pts = frame->pts;
+  int64_t frameStep = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc_->framerate), enc_->time_base));
+  if (enc_->time_base.num != inTimeBase_.num || enc_->time_base.den != inTimeBase_.den)
+    pts = pts == AV_NOPTS_VALUE ? pts : av_rescale_q(pts, inTimeBase_, enc_->time_base);
+  if (pts == AV_NOPTS_VALUE || (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_))
+    pts = lastPts_ == AV_NOPTS_VALUE ? 0 : lastPts_ + frameStep;
+  lastPts_ = pts;
+  frame->pts = pts;
+  frame->color_range = plan_.colour.range;
+  frame->colorspace = plan_.colour.matrix;
+  int err = avcodec_send_frame(enc_.get(), frame);
+  if (err < 0) throw RuntimeError("encoding failed: " + AvErrorText(err));
+  Drain();
+}
+
+void MediaOutput::WriteCopied(AVPacket* packet) {
+  if (packet->stream_index < 0 || packet->stream_index >= static_cast<int>(copyMap_.size())) return;
+  int out = copyMap_[packet->stream_index];
+  if (out < 0) return;
+  AVRational from = copyTimeBase_[packet->stream_index];
+  packet->stream_index = out;
+  av_packet_rescale_ts(packet, from, fmt_->streams[out]->time_base);
+  packet->pos = -1;
+  std::lock_guard<std::mutex> lock(mux_);
+  int err = av_interleaved_write_frame(fmt_, packet);
+  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+}
+
+void MediaOutput::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  int err = avcodec_send_frame(enc_.get(), nullptr);
+  if (err < 0 && err != AVERROR_EOF) throw RuntimeError("encoding failed: " + AvErrorText(err));
+  Drain();
+  std::lock_guard<std::mutex> lock(mux_);
+  if ((err = av_write_trailer(fmt_)) < 0) throw RuntimeError("finishing the output failed: " + AvErrorText(err));
+  if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) {
+    if ((err = avio_closep(&fmt_->pb)) < 0) throw RuntimeError("closing the output failed: " + AvErrorText(err));
+  }
+}
+
+}  // namespace tinct::cli

@@ -1,0 +1,70 @@
+// The output: container and encoder chosen by the output name, audio stream-copied.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/av_util.h"
+#include "cli/colour.h"
+#include "cli/media_input.h"
+
+namespace tinct::cli {
+
+enum class OutputKind { Image, ImageSequence, Video, Raw };
+
+struct OutputPlan {
+  OutputKind kind = OutputKind::Video;
+  std::string muxer;     // libavformat muxer name
+  std::string encoder;   // libavcodec encoder name
+  AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // what the encoder is fed
+  ColourTag colour;      // matrix and range of what is written (RGB: AVCOL_SPC_RGB, full)
+  bool audio = false;    // the container can carry stream-copied audio
+  std::string describe;  // for the summary line, e.g. "FFV1 in Matroska"
+};
+
+bool IsSequencePattern(const std::string& path);
+
+// Chooses muxer, encoder and pixel format for `path` ("-" is stdout); `rgb` is the plugin's
+// frame format (BGRA or BGR24), `alpha` whether the input carries real alpha.
+// Throws UsageError for an unknown extension and RuntimeError when the encoder is missing.
+OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in);
+
+class MediaOutput {
+ public:
+  // Opens `url` and writes the header, so that packets of copied streams can be written
+  // from the first one read. `input` supplies the audio streams to copy (may be null).
+  MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props, AVFormatContext* input,
+              int encoderThreads);
+  ~MediaOutput();
+  MediaOutput(const MediaOutput&) = delete;
+  MediaOutput& operator=(const MediaOutput&) = delete;
+
+  // A frame in plan.pixelFormat whose pts is in the input video time base. Frames come in order.
+  void WriteVideo(AVFrame* frame);
+  // A packet of an input stream; dropped unless that stream is copied. Thread-safe with WriteVideo.
+  void WriteCopied(AVPacket* packet);
+  // Flushes the encoder and writes the trailer.
+  void Finish();
+  // Names of input streams that could not go into this container.
+  const std::vector<std::string>& Dropped() const { return dropped_; }
+
+ private:
+  void Drain();
+
+  OutputPlan plan_;
+  AVFormatContext* fmt_ = nullptr;
+  CodecContextPtr enc_;
+  AVStream* video_ = nullptr;
+  AVRational inTimeBase_;
+  std::vector<int> copyMap_;  // input stream index -> output stream index, or -1
+  std::vector<AVRational> copyTimeBase_;
+  std::vector<std::string> dropped_;
+  PacketPtr pkt_;
+  std::mutex mux_;
+  int64_t lastPts_ = AV_NOPTS_VALUE;
+  bool headerWritten_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace tinct::cli

@@ -1,0 +1,154 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "cli/errors.h"
+
+namespace tinct::cli {
+
+namespace {
+
+enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate };
+
+int64_t WholeNumber(const char* text, const char* option, int64_t min, int64_t max) {
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < min || v > max)
+    throw UsageError(std::string("invalid value '") + text + "' for " + option + " (expected a whole number from " +
+                     std::to_string(min) + " to " + std::to_string(max) + ")");
+  return v;
+}
+
+void ParseSize(const std::string& text, Options& o) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) throw UsageError("invalid value '" + text + "' for --size (expected WIDTHxHEIGHT)");
+  o.rawWidth = static_cast<int>(WholeNumber(text.substr(0, x).c_str(), "--size width", 1, 32768));
+  o.rawHeight = static_cast<int>(WholeNumber(text.substr(x + 1).c_str(), "--size height", 1, 32768));
+}
+
+void ParseRate(const std::string& text, Options& o) {
+  size_t slash = text.find('/');
+  if (slash == std::string::npos) {
+    o.rateNum = static_cast<int>(WholeNumber(text.c_str(), "--rate", 1, 1000000));
+    o.rateDen = 1;
+  } else {
+    o.rateNum = static_cast<int>(WholeNumber(text.substr(0, slash).c_str(), "--rate numerator", 1, 1000000));
+    o.rateDen = static_cast<int>(WholeNumber(text.substr(slash + 1).c_str(), "--rate denominator", 1, 1000000));
+  }
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: tinct [options] INPUT OUTPUT 'SCRIPT'\n"
+         "       tinct --info [options] INPUT 'SCRIPT'\n"
+         "       tinct --list\n"
+         "\n"
+         "Runs INPUT through the script's chain of plugin calls and writes OUTPUT, e.g.\n"
+         "  tinct holiday.mp4 graded.mkv 'Tinctora(hue=20, sat=1.2)'\n"
+         "\n"
+         "INPUT   video, still image, image sequence (img_%04d.png), lavfi:GRAPH (an FFmpeg\n"
+         "        test source such as lavfi:testsrc2=size=1280x720:duration=5), or - for\n"
+         "        raw frames on stdin (with --size)\n"
+         "OUTPUT  chosen by extension: .png .bmp .tif .tiff .jpg (one frame), an image\n"
+         "        sequence (out_%04d.png), .mkv (FFV1, lossless), .mp4 (H.264), .nut\n"
+         "        (raw RGB), or - for NUT on stdout\n"
+         "\n"
+         "Options:\n"
+         "  -l, --list            list the plugin's functions and their parameters\n"
+         "  -i, --info            print the clip's properties after the script, write nothing\n"
+         "  -p, --plugin FILE     plugin library to load (default: libtinct.so beside tinct)\n"
+         "  -t, --threads N       frames in flight on N threads (default 0: one per core)\n"
+         "  -F, --frame N         for a still-image output: which frame (default 0)\n"
+         "  -n, --frames N        stop after N frames\n"
+         "      --rgb24           hand the plugin RGB24 frames (default RGB32)\n"
+         "  -R, --raw             OUTPUT gets headerless frames exactly as the plugin returns them\n"
+         "      --raw-in          INPUT is headerless frames (implied by INPUT -)\n"
+         "      --size WxH        frame size of raw input\n"
+         "      --format FMT      pixel format of raw input: bgra (default) or bgr24\n"
+         "      --rate N[/D]      frame rate of raw input (default 25)\n"
+         "  -q, --quiet           no progress and no summary line\n"
+         "  -v, --verbose         let FFmpeg's own messages through\n"
+         "  -h, --help            this text\n"
+         "  -V, --version         print the version\n"
+         "\n"
+         "Exit status: 0 success, 1 runtime or script error, 2 usage error.\n";
+}
+
+Options ParseOptions(int argc, char** argv) {
+  static const option longOptions[] = {
+      {"list", no_argument, nullptr, 'l'},       {"info", no_argument, nullptr, 'i'},
+      {"plugin", required_argument, nullptr, 'p'}, {"threads", required_argument, nullptr, 't'},
+      {"frame", required_argument, nullptr, 'F'}, {"frames", required_argument, nullptr, 'n'},
+      {"rgb24", no_argument, nullptr, kRgb24},    {"raw", no_argument, nullptr, 'R'},
+      {"raw-in", no_argument, nullptr, kRawIn},   {"size", required_argument, nullptr, kSize},
+      {"format", required_argument, nullptr, kFormat}, {"rate", required_argument, nullptr, kRate},
+      {"quiet", no_argument, nullptr, 'q'},       {"verbose", no_argument, nullptr, 'v'},
+      {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  Options o;
+  bool list = false, info = false, help = false, version = false;
+  optind = 1;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":lip:t:F:n:RqvhV", longOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'l': list = true; break;
+      case 'i': info = true; break;
+      case 'p': o.plugin = optarg; break;
+      case 't': o.threads = static_cast<int>(WholeNumber(optarg, "--threads", 0, 256)); break;
+      case 'F': o.frame = WholeNumber(optarg, "--frame", 0, INT_MAX - 1); break;
+      case 'n': o.maxFrames = WholeNumber(optarg, "--frames", 1, INT_MAX); break;
+      case kRgb24: o.rgb24 = true; break;
+      case 'R': o.rawOut = true; break;
+      case kRawIn: o.rawIn = true; break;
+      case kSize: ParseSize(optarg, o); break;
+      case kFormat:
+        o.rawFormat = optarg;
+        if (o.rawFormat != "bgra" && o.rawFormat != "bgr24")
+          throw UsageError("invalid value '" + o.rawFormat + "' for --format (expected bgra or bgr24)");
+        break;
+      case kRate: ParseRate(optarg, o); break;
+      case 'q': o.quiet = true; break;
+      case 'v': o.verbose = true; break;
+      case 'h': help = true; break;
+      case 'V': version = true; break;
+      case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
+      default: throw UsageError(std::string("unknown option ") + argv[optind - 1]);
+    }
+  }
+  std::vector<std::string> rest(argv + optind, argv + argc);
+  if (help) return o.mode = Options::Mode::Help, o;
+  if (version) return o.mode = Options::Mode::Version, o;
+  if (list) {
+    if (!rest.empty()) throw UsageError("--list takes no INPUT, OUTPUT or SCRIPT");
+    o.mode = Options::Mode::List;
+    return o;
+  }
+  if (info) {
+    if (rest.size() != 2 && rest.size() != 3) throw UsageError("--info needs INPUT and 'SCRIPT'");
+    o.mode = Options::Mode::Info;
+    o.input = rest.front();
+    o.script = rest.back();
+  } else {
+    if (rest.size() != 3)
+      throw UsageError(rest.empty() ? "missing INPUT, OUTPUT and 'SCRIPT'"
+                                    : "expected INPUT OUTPUT 'SCRIPT', got " + std::to_string(rest.size()) +
+                                          " argument" + (rest.size() == 1 ? "" : "s"));
+    o.input = rest[0];
+    o.output = rest[1];
+    o.script = rest[2];
+  }
+  if (o.input == "-") o.rawIn = true;
+  if (o.rawIn && o.rawWidth == 0) throw UsageError("raw input needs --size WIDTHxHEIGHT");
+  if (o.frame >= 0 && o.maxFrames >= 0) throw UsageError("--frame and --frames cannot be combined");
+  return o;
+}
+
+}  // namespace tinct::cli

@@ -1,0 +1,351 @@
+#include "cli/pipeline.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <thread>
+#include <unordered_map>
+
+#include "cli/errors.h"
+#include "cli/temp_output.h"
+
+namespace tinct::cli {
+
+ConverterPool::ConverterPool(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst,
+                             ColourTag dstTag)
+    : width_(width), height_(height), src_(src), dst_(dst), srcTag_(srcTag), dstTag_(dstTag) {
+  idle_.push_back(std::make_unique<Converter>(width_, height_, src_, srcTag_, dst_, dstTag_));  // fail early
+}
+
+void ConverterPool::Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
+                            const int dstPitches[]) {
+  std::unique_ptr<Converter> c;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!idle_.empty()) {
+      c = std::move(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (!c) c = std::make_unique<Converter>(width_, height_, src_, srcTag_, dst_, dstTag_);
+  c->Convert(srcPlanes, srcPitches, dstPlanes, dstPitches);
+  std::lock_guard<std::mutex> lock(m_);
+  idle_.push_back(std::move(c));
+}
+
+// Frames the source clip can hand out: decoded input frames by number (video), or one whole
+// picture cut into row bands (still).
+struct FrameServer::Sources {
+  std::mutex m;
+  std::unordered_map<int, std::shared_ptr<AVFrame>> decoded;
+  PVideoFrame picture;  // still mode: the whole converted picture
+  int bandHeight = 0;
+};
+
+namespace {
+
+VideoInfo InfoFor(const VideoProps& p, AVPixelFormat rgb) {
+  VideoInfo vi;
+  vi.width = p.width;
+  vi.height = p.height;
+  vi.fps_numerator = static_cast<unsigned>(p.frameRate.num);
+  vi.fps_denominator = static_cast<unsigned>(p.frameRate.den);
+  vi.num_frames = p.frameCount > 0 && p.frameCount < INT_MAX ? static_cast<int>(p.frameCount) : INT_MAX;
+  vi.pixel_type = rgb == AV_PIX_FMT_BGR24 ? CS_BGR24 : CS_BGR32;
+  return vi;
+}
+
+void CheckResult(const VideoInfo& src, const VideoInfo& out) {
+  if (out.pixel_type != src.pixel_type || out.width != src.width || out.height != src.height)
+    throw RuntimeError("the script's result is " + std::to_string(out.width) + "x" + std::to_string(out.height) +
+                       " of another pixel type; tinct writes clips of the input's size and format");
+}
+
+}  // namespace
+
+FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls,
+                         AVPixelFormat rgb, int threads)
+    : in_(in), chain_(chain), calls_(calls), rgb_(rgb), threads_(std::max(1, threads)),
+      sources_(std::make_unique<Sources>()) {
+  const VideoProps& p = in.Props();
+  sourceInfo_ = InfoFor(p, rgb);
+  source_ = host::MakeCallbackClip(sourceInfo_, [this](int n) { return Produce(n); });
+  result_ = chain_.Apply(calls_, source_);
+  resultInfo_ = result_->GetVideoInfo();
+  CheckResult(sourceInfo_, resultInfo_);
+  toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb, ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
+}
+
+FrameServer::~FrameServer() {
+  result_ = PClip();
+  source_ = PClip();
+}
+
+PVideoFrame FrameServer::Produce(int n) {
+  std::shared_ptr<AVFrame> src;
+  {
+    std::lock_guard<std::mutex> lock(sources_->m);
+    if (sources_->picture) {
+      // Band n of the picture; rows past its bottom repeat the last row.
+      const int bh = sources_->bandHeight;
+      PVideoFrame band = host::NewFrame(sourceInfo_.RowSize(), bh);
+      const VideoFrame& pic = *sources_->picture.get();
+      for (int y = 0; y < bh; ++y) {
+        int sy = std::min(n * bh + y, pic.GetHeight() - 1);
+        std::memcpy(band->GetWritePtr() + static_cast<ptrdiff_t>(y) * band->GetPitch(),
+                    pic.GetReadPtr() + static_cast<ptrdiff_t>(sy) * pic.GetPitch(), pic.GetRowSize());
+      }
+      return band;
+    }
+    auto it = sources_->decoded.find(n);
+    if (it == sources_->decoded.end())
+      throw RuntimeError("the script asked for frame " + std::to_string(n) +
+                         ", which is not being served (tinct serves each frame in turn)");
+    src = it->second;
+  }
+  PVideoFrame frame = host::NewFrame(sourceInfo_);
+  uint8_t* dst[4] = {frame->GetWritePtr(), nullptr, nullptr, nullptr};
+  int dstPitch[4] = {frame->GetPitch(), 0, 0, 0};
+  toRgb_->Convert(src->data, src->linesize, dst, dstPitch);
+  return frame;
+}
+
+void FrameServer::ToOutput(const PVideoFrame& frame, AVFrame* dst, const OutputPlan& plan) {
+  if (frame->GetRowSize() != resultInfo_.RowSize() || frame->GetHeight() != resultInfo_.height)
+    throw RuntimeError("the script returned a frame of the wrong size");
+  dst->format = plan.pixelFormat;
+  dst->width = resultInfo_.width;
+  dst->height = resultInfo_.height;
+  int err = av_frame_get_buffer(dst, 0);
+  if (err < 0) throw RuntimeError("out of memory for an output frame");
+  const uint8_t* src[4] = {frame->GetReadPtr(), nullptr, nullptr, nullptr};
+  int srcPitch[4] = {frame->GetPitch(), 0, 0, 0};
+  if (plan.pixelFormat == rgb_) {
+    av_image_copy_plane(dst->data[0], dst->linesize[0], src[0], srcPitch[0], frame->GetRowSize(),
+                        frame->GetHeight());
+    return;
+  }
+  if (!fromRgb_) throw RuntimeError("internal: no output converter");
+  fromRgb_->Convert(src, srcPitch, dst->data, dst->linesize);
+}
+
+int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress) {
+  if (plan.pixelFormat != rgb_)
+    fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,
+                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, plan.pixelFormat, plan.colour);
+  IScriptEnvironment* env = chain_.Environment();
+
+  std::mutex m;
+  std::condition_variable cv;
+  struct Job {
+    int n;
+    std::shared_ptr<AVFrame> frame;
+  };
+  std::deque<Job> todo;
+  std::map<int, FramePtr> ready;
+  const int capacity = threads_ + 3;  // frames between decoding and writing: bounds memory
+  int inFlight = 0;
+  bool inputDone = false, stop = false;
+  int64_t total = 0;
+  std::exception_ptr error;
+
+  auto fail = [&](std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(m);
+    if (!error) error = e;
+    stop = true;
+    cv.notify_all();
+  };
+
+  std::thread reader([&] {
+    try {
+      auto onOther = [&](AVPacket* pkt) { out.WriteCopied(pkt); };
+      for (int64_t n = 0; maxFrames < 0 || n < maxFrames; ++n) {
+        if (Interrupted()) throw RuntimeError("interrupted");
+        FramePtr f = in_.NextFrame(onOther);
+        if (!f) break;
+        if (n >= INT_MAX) throw RuntimeError("input has more frames than a clip can hold");
+        f->pts = f->best_effort_timestamp;
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return stop || inFlight < capacity; });
+        if (stop) return;
+        todo.push_back({static_cast<int>(n), std::shared_ptr<AVFrame>(f.release(), FrameDeleter())});
+        ++inFlight;
+        ++total;
+        cv.notify_all();
+      }
+      std::lock_guard<std::mutex> lock(m);
+      inputDone = true;
+      cv.notify_all();
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  });
+
+  std::vector<std::thread> workers;
+  for (int w = 0; w < threads_; ++w) {
+    workers.emplace_back([&] {
+      try {
+        for (;;) {
+          Job job;
+          {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return stop || !todo.empty() || inputDone; });
+            if (stop || todo.empty()) return;
+            job = std::move(todo.front());
+            todo.pop_front();
+          }
+          {
+            std::lock_guard<std::mutex> lock(sources_->m);
+            sources_->decoded[job.n] = job.frame;
+          }
+          PVideoFrame result = result_->GetFrame(job.n, env);
+          {
+            std::lock_guard<std::mutex> lock(sources_->m);
+            sources_->decoded.erase(job.n);
+          }
+          FramePtr encoded = NewAvFrame();
+          ToOutput(result, encoded.get(), plan);
+          encoded->pts = job.frame->pts;
+          result = PVideoFrame();
+          job.frame.reset();
+          std::lock_guard<std::mutex> lock(m);
+          ready.emplace(job.n, std::move(encoded));
+          cv.notify_all();
+        }
+      } catch (...) {
+        fail(std::current_exception());
+      }
+    });
+  }
+
+  // This thread writes, in frame order.
+  int64_t written = 0;
+  try {
+    for (;;) {
+      FramePtr next;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return stop || ready.count(static_cast<int>(written)) || (inputDone && written == total); });
+        if (stop) break;
+        if (inputDone && written == total) break;
+        auto it = ready.find(static_cast<int>(written));
+        next = std::move(it->second);
+        ready.erase(it);
+      }
+      out.WriteVideo(next.get());
+      ++written;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        --inFlight;
+        cv.notify_all();
+      }
+      progress.Update(written);
+    }
+  } catch (...) {
+    fail(std::current_exception());
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    stop = true;
+    cv.notify_all();
+  }
+  reader.join();
+  for (std::thread& t : workers) t.join();
+  if (error) std::rethrow_exception(error);
+  if (written == 0) throw RuntimeError("input '" + in_.Name() + "' has no frames");
+  return written;
+}
+
+void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t frameIndex) {
+  FramePtr f;
+  for (int64_t n = 0; n <= frameIndex; ++n) {
+    if (Interrupted()) throw RuntimeError("interrupted");
+    f = in_.NextFrame(nullptr);
+    if (!f) {
+      if (n == 0) throw RuntimeError("input '" + in_.Name() + "' has no frames");
+      throw RuntimeError("input '" + in_.Name() + "' has only " + std::to_string(n) + " frame" + (n == 1 ? "" : "s") +
+                         "; frame " + std::to_string(frameIndex) + " does not exist");
+    }
+  }
+  const int height = sourceInfo_.height;
+  PVideoFrame picture = host::NewFrame(sourceInfo_);
+  {
+    uint8_t* dst[4] = {picture->GetWritePtr(), nullptr, nullptr, nullptr};
+    int dstPitch[4] = {picture->GetPitch(), 0, 0, 0};
+    toRgb_->Convert(f->data, f->linesize, dst, dstPitch);
+  }
+  f.reset();
+
+  // Bands of at least 16 rows, a few per thread so uneven bands even out.
+  const int bands = std::max(1, std::min(threads_ * 4, height / 16));
+  const int bandHeight = (height + bands - 1) / bands;
+  const int bandCount = (height + bandHeight - 1) / bandHeight;
+  VideoInfo bandInfo = sourceInfo_;
+  bandInfo.height = bandHeight;
+  bandInfo.num_frames = bandCount;
+  {
+    std::lock_guard<std::mutex> lock(sources_->m);
+    sources_->picture = picture;
+    sources_->bandHeight = bandHeight;
+  }
+  PClip bandSource = host::MakeCallbackClip(bandInfo, [this](int n) { return Produce(n); });
+  PClip bandResult = chain_.Apply(calls_, bandSource);
+  CheckResult(bandInfo, bandResult->GetVideoInfo());
+
+  PVideoFrame whole = host::NewFrame(resultInfo_);
+  IScriptEnvironment* env = chain_.Environment();
+  std::mutex m;
+  std::exception_ptr error;
+  int nextBand = 0;
+  auto work = [&] {
+    try {
+      for (;;) {
+        int b;
+        {
+          std::lock_guard<std::mutex> lock(m);
+          if (error || nextBand >= bandCount) return;
+          b = nextBand++;
+        }
+        PVideoFrame r = bandResult->GetFrame(b, env);
+        if (r->GetRowSize() != whole->GetRowSize() || r->GetHeight() != bandHeight)
+          throw RuntimeError("the script returned a band of the wrong size");
+        const int rows = std::min(bandHeight, height - b * bandHeight);
+        // Bands cover disjoint rows of `whole`; no lock needed for the copy.
+        av_image_copy_plane(whole->GetWritePtr() + static_cast<ptrdiff_t>(b) * bandHeight * whole->GetPitch(),
+                            whole->GetPitch(), r->GetReadPtr(), r->GetPitch(), r->GetRowSize(), rows);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m);
+      if (!error) error = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < std::min(threads_, bandCount); ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  {
+    std::lock_guard<std::mutex> lock(sources_->m);
+    sources_->picture = PVideoFrame();
+  }
+  bandResult = PClip();
+  bandSource = PClip();
+  if (error) std::rethrow_exception(error);
+
+  if (plan.pixelFormat != rgb_)
+    fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,
+                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, plan.pixelFormat, plan.colour);
+  FramePtr encoded = NewAvFrame();
+  ToOutput(whole, encoded.get(), plan);
+  encoded->pts = 0;
+  out.WriteVideo(encoded.get());
+}
+
+}  // namespace tinct::cli

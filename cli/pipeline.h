@@ -1,0 +1,63 @@
+// Serving frames: decoded input frames become the source clip's frames, the script's clip is
+// asked for them from several threads, and the results are encoded in order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "cli/media_input.h"
+#include "cli/media_output.h"
+#include "cli/plugin_chain.h"
+#include "cli/progress.h"
+
+namespace tinct::cli {
+
+// Converters for one pair of formats, one per thread using it at a time.
+class ConverterPool {
+ public:
+  ConverterPool(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst, ColourTag dstTag);
+  void Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
+               const int dstPitches[]);
+
+ private:
+  int width_, height_;
+  AVPixelFormat src_, dst_;
+  ColourTag srcTag_, dstTag_;
+  std::mutex m_;
+  std::vector<std::unique_ptr<Converter>> idle_;
+};
+
+class FrameServer {
+ public:
+  // Builds the script on a source clip of the input's frames in `rgb` (BGRA or BGR24).
+  FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls, AVPixelFormat rgb,
+              int threads);
+  ~FrameServer();
+
+  const VideoInfo& SourceInfo() const { return sourceInfo_; }
+  const VideoInfo& ResultInfo() const { return resultInfo_; }
+
+  // Every frame (or the first maxFrames), `threads` at a time, in order. Returns the count.
+  int64_t ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress);
+  // One frame, split into row bands served in parallel (the plugin's functions work per pixel).
+  void ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t frameIndex);
+
+ private:
+  struct Sources;
+  PVideoFrame Produce(int n);
+  void ToOutput(const PVideoFrame& frame, AVFrame* dst, const OutputPlan& plan);
+
+  MediaInput& in_;
+  PluginChain& chain_;
+  std::vector<ScriptCall> calls_;
+  AVPixelFormat rgb_;
+  int threads_;
+  VideoInfo sourceInfo_, resultInfo_;
+  std::unique_ptr<Sources> sources_;
+  std::unique_ptr<ConverterPool> toRgb_, fromRgb_;
+  PClip source_, result_;
+};
+
+}  // namespace tinct::cli

@@ -1,0 +1,34 @@
+// The plugin, seen only through the substitute host: its registrations, and the script's
+// chain of calls built on a source clip.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/script.h"
+#include "host/substitute/script_host.h"
+
+namespace tinct::cli {
+
+// The plugin to load: the --plugin option if given, else $TINCT_PLUGIN, else libtinct.so
+// beside the executable, else the path the build put it at.
+std::string FindPlugin(const std::string& option);
+
+// "Tinctora(clip [, hue=float] [, sat=float] ...)" from a registered parameter string.
+std::string DescribeFunction(const host::FunctionInfo& f);
+
+class PluginChain {
+ public:
+  explicit PluginChain(const std::string& pluginPath);  // throws RuntimeError
+  std::vector<host::FunctionInfo> Functions() const { return host_.Functions(); }
+  IScriptEnvironment* Environment() { return host_.Environment(); }
+
+  // Applies each call to the clip the previous one returned, `source` first. Script errors,
+  // the host's and the plugin's (text verbatim), come back as RuntimeError naming the column.
+  PClip Apply(const std::vector<ScriptCall>& calls, const PClip& source);
+
+ private:
+  host::ScriptHost host_;  // clips from Apply must be released before this goes
+};
+
+}  // namespace tinct::cli
