@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n", e.what());
     return 2;
   }
-  av_log_set_level(o.verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
+  av_log_set_level(o.verbose ? AV_LOG_WARNING : AV_LOG_ERROR);
+  CaptureInputLog(o.verbose);
   try {
     switch (o.mode) {
       case Options::Mode::Help: std::fputs(UsageText().c_str(), stdout); return 0;

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstdarg>
 
 #include "cli/errors.h"
 
@@ -14,6 +15,37 @@ namespace tinct::cli {
 namespace {
 
 const volatile int* g_interrupt = nullptr;
+
+// Demuxers report some damage only in their log (Matroska's "File ended prematurely" is a
+// plain end of file otherwise): error-level lines logged while this thread reads the input
+// are kept and turned into an error.
+thread_local std::string* t_logErrors = nullptr;
+bool g_verboseLog = false;
+
+void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
+  if (t_logErrors && level <= AV_LOG_ERROR && t_logErrors->empty()) {
+    va_list copy;
+    va_copy(copy, args);
+    char line[512];
+    int prefix = 0;
+    av_log_format_line2(nullptr, level, fmt, copy, line, sizeof line, &prefix);
+    va_end(copy);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    *t_logErrors = text.empty() ? "damaged data" : text;
+  }
+  if (g_verboseLog) av_log_default_callback(avcl, level, fmt, args);
+}
+
+// Collects error-level log lines of the reads in its scope.
+class LogCapture {
+ public:
+  explicit LogCapture(std::string* sink) : previous_(t_logErrors) { t_logErrors = sink; }
+  ~LogCapture() { t_logErrors = previous_; }
+
+ private:
+  std::string* previous_;
+};
 
 int InterruptCallback(void*) { return g_interrupt && *g_interrupt; }
 
@@ -29,6 +61,11 @@ int64_t EstimateFrameCount(const AVFormatContext* fmt, const AVStream* st, AVRat
 }  // namespace
 
 void SetInputInterruptFlag(const volatile int* flag) { g_interrupt = flag; }
+
+void CaptureInputLog(bool verbose) {
+  g_verboseLog = verbose;
+  av_log_set_callback(LogCallback);
+}
 
 MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPacket()) {
   static const bool registered = (avdevice_register_all(), true);
@@ -57,6 +94,7 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
   // Image sequences are found by their %d pattern; a name without one is a single file.
   if (!forced && spec.path.find('%') == std::string::npos) av_dict_set(&opts, "pattern_type", "none", 0);
 
+  LogCapture capture(&logErrors_);
   fmt_ = avformat_alloc_context();
   fmt_->interrupt_callback.callback = InterruptCallback;
   int err = avformat_open_input(&fmt_, url.c_str(), forced, &opts);
@@ -67,6 +105,7 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
   }
   err = avformat_find_stream_info(fmt_, nullptr);
   if (err < 0) Corrupt(AvErrorText(err));
+  if (!logErrors_.empty()) Corrupt(logErrors_);
   videoStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoStream_ < 0) throw RuntimeError("input '" + name_ + "' has no video stream");
   AVStream* st = fmt_->streams[videoStream_];
@@ -93,7 +132,7 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
                       (std::string(demuxer) == "image2" && spec.path.find('%') == std::string::npos);
   props_.frameCount = props_.stillImage ? 1 : EstimateFrameCount(fmt_, st, props_.frameRate);
   if (props_.width <= 0 || props_.height <= 0 || props_.format == AV_PIX_FMT_NONE)
-    Corrupt("no picture size or format");
+    Corrupt("no picture could be decoded");
   props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, props_.width, props_.height);
 }
 
@@ -122,7 +161,9 @@ FramePtr MediaInput::Receive() {
 }
 
 FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
+  LogCapture capture(&logErrors_);
   while (!finished_) {
+    if (!logErrors_.empty()) Corrupt(logErrors_);
     if (FramePtr f = Receive()) return f;
     if (finished_) break;
     if (draining_) continue;
@@ -145,6 +186,7 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
     if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(AvErrorText(err));
   }
   if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");
+  if (!logErrors_.empty()) Corrupt(logErrors_);
   return nullptr;
 }
 

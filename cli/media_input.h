@@ -57,11 +57,15 @@ class MediaInput {
   int videoStream_ = -1;
   VideoProps props_;
   int64_t decoded_ = 0;
+  std::string logErrors_;  // the first error FFmpeg logged while reading
   bool draining_ = false;
   bool finished_ = false;
 };
 
 // Set by the interrupt handler; input reads give up when it is.
 void SetInputInterruptFlag(const volatile int* flag);
+// Routes FFmpeg's log through tinct: shown only when verbose, and error lines about the input
+// count as damage to it.
+void CaptureInputLog(bool verbose);
 
 }  // namespace tinct::cli

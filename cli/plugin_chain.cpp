@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "cli/errors.h"
@@ -47,28 +48,103 @@ std::string FindPlugin(const std::string& option) {
   return dir + "/libtinct.so";  // not there: loading it gives the message
 }
 
-std::string DescribeFunction(const host::FunctionInfo& f) {
-  std::string out = f.name + "(";
-  bool first = true;
-  const std::string& p = f.params;
+std::vector<ParamSpec> ParseParams(const std::string& p) {
+  std::vector<ParamSpec> out;
   for (size_t i = 0; i < p.size();) {
-    std::string name;
+    ParamSpec spec{0, {}};
     if (p[i] == '[') {
       size_t close = p.find(']', i);
       if (close == std::string::npos) break;
-      name = p.substr(i + 1, close - i - 1);
+      spec.name = p.substr(i + 1, close - i - 1);
       i = close + 1;
     }
     if (i >= p.size()) break;
-    const char* type = TypeWord(p[i++]);
-    if (name.empty())
-      out += (first ? "" : ", ") + std::string(type);
+    spec.type = p[i++];
+    out.push_back(spec);
+  }
+  return out;
+}
+
+std::string DescribeFunction(const host::FunctionInfo& f) {
+  std::string out = f.name + "(";
+  bool first = true;
+  for (const ParamSpec& p : ParseParams(f.params)) {
+    if (p.name.empty())
+      out += (first ? "" : ", ") + std::string(TypeWord(p.type));
     else
-      out += (first ? "[" : " [, ") + name + "=" + type + "]";
+      out += (first ? "[" : " [, ") + p.name + "=" + TypeWord(p.type) + "]";
     first = false;
   }
   return out + ")";
 }
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool Fits(char type, ScriptValue::Kind kind) {
+  switch (type) {
+    case 'f': return kind == ScriptValue::Kind::Float || kind == ScriptValue::Kind::Int;
+    case 'i': return kind == ScriptValue::Kind::Int;
+    case 's': return kind == ScriptValue::Kind::String;
+    case 'b': return kind == ScriptValue::Kind::Bool;
+    default: return false;
+  }
+}
+
+const char* KindWord(ScriptValue::Kind k) {
+  switch (k) {
+    case ScriptValue::Kind::Int: return "an integer";
+    case ScriptValue::Kind::Float: return "a float";
+    case ScriptValue::Kind::String: return "a string";
+    default: return "a bool";
+  }
+}
+
+// Checks names and types against the registration first, so that the message can point at
+// the argument itself; the host's binding has the last word.
+void CheckArguments(const ScriptCall& call, const std::vector<host::FunctionInfo>& functions) {
+  const host::FunctionInfo* f = nullptr;
+  for (const host::FunctionInfo& candidate : functions)
+    if (SameName(candidate.name, call.name)) f = &candidate;
+  if (!f) {
+    std::string known;
+    for (const host::FunctionInfo& candidate : functions) known += (known.empty() ? "" : ", ") + candidate.name;
+    throw RuntimeError("script error at column " + std::to_string(call.column) + ": unknown function \"" +
+                       call.name + "\" (the plugin has " + known + ")");
+  }
+  const std::vector<ParamSpec> params = ParseParams(f->params);
+  size_t position = 1;  // 0 is the clip from before
+  for (const ScriptArg& a : call.args) {
+    const std::string where = "script error at column " + std::to_string(a.column) + ": ";
+    const ParamSpec* p = nullptr;
+    if (a.name.empty()) {
+      if (position >= params.size())
+        throw RuntimeError(where + f->name + " takes at most " + std::to_string(params.size() - 1) +
+                           " argument" + (params.size() == 2 ? "" : "s") + " after the clip");
+      p = &params[position++];
+    } else {
+      for (const ParamSpec& q : params)
+        if (!q.name.empty() && SameName(q.name, a.name)) p = &q;
+      if (!p) {
+        std::string names;
+        for (const ParamSpec& q : params)
+          if (!q.name.empty()) names += (names.empty() ? "" : ", ") + q.name;
+        throw RuntimeError(where + f->name + " has no argument \"" + a.name + "\" (expected one of " + names + ")");
+      }
+    }
+    if (!Fits(p->type, a.value.kind))
+      throw RuntimeError(where + "expected " + (p->type == 'i' ? "an integer" : p->type == 'f' ? "a number" : p->type == 's' ? "a string" : p->type == 'b' ? "true or false" : "a clip") +
+                         (p->name.empty() ? "" : " for " + p->name) + ", found " + KindWord(a.value.kind));
+  }
+}
+
+}  // namespace
 
 PluginChain::PluginChain(const std::string& pluginPath) {
   try {
@@ -80,7 +156,9 @@ PluginChain::PluginChain(const std::string& pluginPath) {
 
 PClip PluginChain::Apply(const std::vector<ScriptCall>& calls, const PClip& source) {
   PClip clip = source;
+  const std::vector<host::FunctionInfo> functions = host_.Functions();
   for (const ScriptCall& call : calls) {
+    CheckArguments(call, functions);
     std::vector<AVSValue> positional{AVSValue(clip)};
     std::vector<host::NamedArg> named;
     for (const ScriptArg& a : call.args) {

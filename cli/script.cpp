@@ -176,7 +176,10 @@ class Parser {
       if (!IsDigit(Peek())) Fail("expected the digits of an exponent");
       while (IsDigit(Peek())) ++p_;
     }
-    if (IsIdentChar(Peek())) Fail("expected ',' or ')' after the number");
+    if (IsIdentChar(Peek()) || Peek() == '.') {
+      while (IsIdentChar(Peek()) || Peek() == '.' || Peek() == '+' || Peek() == '-') ++p_;
+      throw ScriptSyntaxError(column, "malformed number '" + t_.substr(start, p_ - start) + "'");
+    }
 
     std::string literal = t_.substr(start, p_ - start);
     const char* first = literal.c_str();
