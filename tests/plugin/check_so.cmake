@@ -1,4 +1,5 @@
 # The Linux plugin's dynamic symbol table defines exactly one symbol: AvisynthPluginInit2.
+cmake_minimum_required(VERSION 3.22)
 execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")

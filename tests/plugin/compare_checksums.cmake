@@ -1,4 +1,5 @@
 # Runs frame_checksums natively (Linux build) and under wine (Win32 build); the outputs must match.
+cmake_minimum_required(VERSION 3.22)
 if(NOT EXISTS "${NATIVE}")
   message(FATAL_ERROR "${NATIVE} not found: build the release preset first (./run test does)")
 endif()

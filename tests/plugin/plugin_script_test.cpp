@@ -266,8 +266,16 @@ TEST_P(PluginErrors, AFilterHoldsItsSourceUntilReleased) {
   EXPECT_EQ(rgb->RefCount(), 1);
 }
 
+#ifdef _WIN32
+// Under Win32 a C++ exception thrown by the host cannot unwind through a DLL built here (each module
+// has its own DWARF unwinder): the process would terminate. Hosts there leave by discarding frames.
+const auto kUnwindings = ::testing::Values(ErrorUnwinding::kDiscardFrames);
+#else
+const auto kUnwindings = ::testing::Values(ErrorUnwinding::kException, ErrorUnwinding::kDiscardFrames);
+#endif
+
 INSTANTIATE_TEST_SUITE_P(BothWays, PluginErrors,
-                         ::testing::Values(ErrorUnwinding::kException, ErrorUnwinding::kDiscardFrames),
+                         kUnwindings,
                          [](const auto& info) {
                            return info.param == ErrorUnwinding::kException ? "Exception" : "DiscardFrames";
                          });
