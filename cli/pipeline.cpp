@@ -285,7 +285,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
   f.reset();
 
   // Bands of at least 16 rows, a few per thread so uneven bands even out.
-  const int bands = std::max(1, std::min(threads_ * 4, height / 16));
+  const int bands = threads_ == 1 ? 1 : std::max(1, std::min(threads_ * 4, height / 16));
   const int bandHeight = (height + bands - 1) / bands;
   const int bandCount = (height + bandHeight - 1) / bandHeight;
   VideoInfo bandInfo = sourceInfo_;

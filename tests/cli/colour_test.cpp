@@ -1,0 +1,84 @@
+// YUV sources are read with the matrix and range they declare, BT.709 for undeclared HD,
+// BT.601 for undeclared SD; YUV outputs are tagged with what they were written with.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace tinct::clitest {
+namespace {
+
+constexpr int kY = 100, kU = 110, kV = 180;
+
+struct Rgb {
+  double r, g, b;
+};
+
+Rgb Expected(bool bt709, bool fullRange) {
+  const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+  const double y = fullRange ? kY / 255.0 : (kY - 16) / 219.0;
+  const double pb = (kU - 128) / (fullRange ? 255.0 : 224.0), pr = (kV - 128) / (fullRange ? 255.0 : 224.0);
+  const double r = y + 2 * (1 - kr) * pr, b = y + 2 * (1 - kb) * pb, g = (y - kr * r - kb * b) / kg;
+  return {r * 255, g * 255, b * 255};
+}
+
+struct ColourCase {
+  const char* what;
+  int width, height;
+  std::vector<std::string> tags;  // ffmpeg options for the encoded input
+  bool bt709, fullRange;
+  const char* outputTag;          // color_space of an .mp4 written from it
+};
+
+const ColourCase kCases[] = {
+    {"undeclared HD is BT.709", 1280, 16, {}, true, false, "bt709"},
+    {"undeclared SD is BT.601", 320, 16, {}, false, false, "smpte170m"},
+    {"declared BT.601 at HD", 1280, 16, {"-colorspace", "bt470bg"}, false, false, "bt470bg"},
+    {"declared BT.709 at SD", 320, 16, {"-colorspace", "bt709"}, true, false, "bt709"},
+    {"declared full range", 320, 16, {"-colorspace", "bt470bg", "-color_range", "pc"}, false, true, "bt470bg"},
+};
+
+class Colour : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colour, MatrixAndRangeAsDeclared) {
+  const ColourCase& c = GetParam();
+  TempDir dir;
+  Bytes yuv;
+  for (int plane : {kY, kU, kV}) yuv.insert(yuv.end(), static_cast<size_t>(c.width) * c.height, static_cast<uint8_t>(plane));
+  WriteFile(dir / "in.yuv", yuv);
+  std::vector<std::string> make{"-f", "rawvideo", "-pix_fmt", "yuv444p", "-s",
+                                std::to_string(c.width) + "x" + std::to_string(c.height), "-i", dir / "in.yuv",
+                                "-c:v", "ffv1"};
+  make.insert(make.end(), c.tags.begin(), c.tags.end());
+  make.push_back(dir / "in.mkv");
+  Ffmpeg(make);
+
+  RunResult r = Tinct({"-q", "--raw", dir / "in.mkv", dir / "out.bgra", "Tinctora()"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes out = ReadFile(dir / "out.bgra");
+  ASSERT_EQ(out.size(), static_cast<size_t>(c.width) * c.height * 4);
+  const Rgb want = Expected(c.bt709, c.fullRange), other = Expected(!c.bt709, c.fullRange);
+  ASSERT_GT(std::fabs(want.g - other.g), 8.0);  // the two matrices are told apart
+  // Tinctora with default arguments moves a channel by at most 2 levels.
+  EXPECT_NEAR(out[2], want.r, 3.0);
+  EXPECT_NEAR(out[1], want.g, 3.0);
+  EXPECT_NEAR(out[0], want.b, 3.0);
+  EXPECT_EQ(out[3], 255);
+
+  r = Tinct({"-q", dir / "in.mkv", dir / "out.mp4", "Tinctora()"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string tag = Ffprobe({"-select_streams", "v", "-show_entries", "stream=color_space,color_range", "-of",
+                             "csv=p=0", dir / "out.mp4"});
+  EXPECT_EQ(tag, "tv," + std::string(c.outputTag) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Colour, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace tinct::clitest

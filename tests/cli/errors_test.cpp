@@ -1,0 +1,131 @@
+// Every failure: one clear line, a non-zero exit, and nothing left at the output path nor
+// any temporary file beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace tinct::clitest {
+namespace {
+
+// Makes the named input in dir ("" makes nothing).
+void Prepare(const TempDir& dir, const std::string& name) {
+  if (name == "in.png") {
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / name});
+  } else if (name == "short.mkv") {
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-frames:v", "3", "-c:v", "ffv1", dir / name});
+  } else if (name == "trunc.png") {
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "whole.png"});
+    Bytes b = ReadFile(dir / "whole.png");
+    b.resize(b.size() / 2);
+    WriteFile(dir / name, b);
+    unlink((dir / "whole.png").c_str());
+  } else if (name == "trunc.mkv") {
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "10", "-c:v", "ffv1", dir / "whole.mkv"});
+    Bytes b = ReadFile(dir / "whole.mkv");
+    b.resize(b.size() * 6 / 10);
+    WriteFile(dir / name, b);
+    unlink((dir / "whole.mkv").c_str());
+  } else if (name == "trunc.raw") {
+    WriteFile(dir / name, PatternFrames(16, 16, 4, 3, 1));
+    truncate((dir / name).c_str(), 16 * 16 * 4 * 5 / 2);  // two and a half frames
+  } else if (name == "locked.png") {
+    Prepare(dir, "in.png");
+    rename((dir / "in.png").c_str(), (dir / name).c_str());
+    chmod((dir / name).c_str(), 0);
+  } else if (name == "ro") {
+    mkdir((dir / name).c_str(), 0555);
+  }
+}
+
+struct ErrorCase {
+  const char* what;
+  const char* input;          // made by Prepare
+  std::vector<std::string> args;  // "@" prefixes a name inside the test folder
+  int status;
+  const char* message;        // must appear in stderr
+  bool needsNonRoot = false;  // permissions do not stop root
+};
+
+const ErrorCase kCases[] = {
+    {"missing input", "", {"@nosuch.png", "@out.png", "Tinctora()"}, 1, "cannot open input"},
+    {"unreadable input", "locked.png", {"@locked.png", "@out.png", "Tinctora()"}, 1, "cannot open input", true},
+    {"corrupt image", "trunc.png", {"@trunc.png", "@out.png", "Tinctora()"}, 1,
+     "is corrupt or truncated at frame 0"},
+    {"truncated raw frames", "trunc.raw", {"--raw-in", "--size", "16x16", "@trunc.raw", "@out.mkv", "Tinctora()"}, 1,
+     "is corrupt or truncated at frame 2"},
+    {"truncated video", "trunc.mkv", {"@trunc.mkv", "@out.mkv", "Tinctora()"}, 1, "is corrupt or truncated at frame "},
+    {"unknown output format", "in.png", {"@in.png", "@out.xyz", "Tinctora()"}, 2, "unknown output format '.xyz'"},
+    {"infinite number", "in.png", {"@in.png", "@out.png", "Tinctora(hue=1e999)"}, 1,
+     "script error at column 14: number 1e999 is not a finite 32-bit float"},
+    {"malformed number", "in.png", {"@in.png", "@out.png", "Tinctora(sat=1.2.3)"}, 1,
+     "script error at column 14: malformed number '1.2.3'"},
+    {"nan is no number", "in.png", {"@in.png", "@out.png", "Tinctora(sat=nan)"}, 1,
+     "script error at column 14: expected a number"},
+    {"integer out of range", "in.png", {"@in.png", "@out.png", "Tinctivo(bright=4294967296)"}, 1,
+     "script error at column 17: number 4294967296 is out of range for a 32-bit integer"},
+    {"unclosed call", "in.png", {"@in.png", "@out.png", "Tinctora(hue=20"}, 1,
+     "script error at column 16: expected ',' or ')', found the end of the script"},
+    {"bad chain", "in.png", {"@in.png", "@out.png", "Tinctora() Tinctivo()"}, 1,
+     "script error at column 12: expected '.' and a further call"},
+    {"plugin message verbatim", "in.png", {"@in.png", "@out.png", "Tinctora(brightness=\"bright\")"}, 1,
+     "script error at column 1: Tinctora: invalid \"brightness\" parameter (must be brightness=\"value\", or "
+     "\"lightness\")"},
+    {"plugin message in a chain", "in.png", {"@in.png", "@out.png", "Tinctivo().Tinctora(brightness=\"\")"}, 1,
+     "script error at column 12: Tinctora: invalid \"brightness\" parameter"},
+    {"unknown function", "in.png", {"@in.png", "@out.png", "Tinctura()"}, 1,
+     "script error at column 1: unknown function \"Tinctura\""},
+    {"unknown argument", "in.png", {"@in.png", "@out.png", "Tinctessa(brightness=\"value\")"}, 1,
+     "script error at column 11: Tinctessa has no argument \"brightness\""},
+    {"string for a number", "in.png", {"@in.png", "@out.png", "Tinctivo(sat=\"2\")"}, 1,
+     "script error at column 10: expected a number for sat, found a string"},
+    {"missing output folder", "in.png", {"@in.png", "@nosuch/out.png", "Tinctora()"}, 1, "does not exist"},
+    {"unwritable output folder", "ro", {"lavfi:testsrc2", "@ro/out.png", "Tinctora()"}, 1, "is not writable", true},
+    {"output is the input", "in.png", {"@in.png", "@in.png", "Tinctora()"}, 1, "refusing to overwrite the input"},
+    {"frame past the end", "short.mkv", {"--frame", "9", "@short.mkv", "@out.png", "Tinctora()"}, 1,
+     "has only 3 frames; frame 9 does not exist"},
+    {"plugin missing", "in.png", {"--plugin", "@nosuch.so", "@in.png", "@out.png", "Tinctora()"}, 1,
+     "cannot load the plugin"},
+    {"no arguments", "", {}, 2, "missing INPUT, OUTPUT and 'SCRIPT'"},
+    {"unknown option", "", {"--bogus", "a", "b", "c"}, 2, "unknown option --bogus"},
+    {"raw input without size", "", {"-", "@out.mkv", "Tinctora()"}, 2, "raw input needs --size"},
+    {"bad thread count", "", {"-t", "x", "a", "b", "c"}, 2, "invalid value 'x' for --threads"},
+};
+
+class Errors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Errors, OneLineNonZeroExitNothingLeft) {
+  const ErrorCase& c = GetParam();
+  if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  TempDir dir;
+  Prepare(dir, c.input);
+  const std::vector<std::string> before = dir.Entries();
+  const Bytes inputBytes = std::string(c.input) == "in.png" ? ReadFile(dir / "in.png") : Bytes();
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir / a.substr(1) : a);
+  RunResult r = Tinct(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  if (c.status == 1) {
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(dir.Entries(), before);
+  if (!inputBytes.empty()) {
+    EXPECT_EQ(ReadFile(dir / "in.png"), inputBytes);
+  }
+  if (Exists(dir / "ro")) {
+    EXPECT_EQ(clitest::Run("/bin/ls", {"-A", dir / "ro"}).out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace tinct::clitest

@@ -1,0 +1,164 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tinct::clitest {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/tinct-cli-test-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() { std::system(("rm -rf " + Quote(path_)).c_str()); }
+
+std::vector<std::string> TempDir::Entries() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Run(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinPath,
+              const std::string& stdoutPath) {
+  char tmpl[] = "/tmp/tinct-cli-run-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  const std::string dir = tmpl;
+  std::string cmd = Quote(exe);
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " < " + Quote(stdinPath.empty() ? "/dev/null" : stdinPath);
+  cmd += " > " + Quote(stdoutPath.empty() ? dir + "/out" : stdoutPath) + " 2> " + Quote(dir + "/err");
+  int raw = std::system(cmd.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  if (stdoutPath.empty()) r.out = Slurp(dir + "/out");
+  r.err = Slurp(dir + "/err");
+  std::system(("rm -rf " + Quote(dir)).c_str());
+  return r;
+}
+
+RunResult Tinct(const std::vector<std::string>& args, const std::string& stdinPath, const std::string& stdoutPath) {
+  std::vector<std::string> all{"--plugin", TINCT_PLUGIN_FILE};
+  all.insert(all.end(), args.begin(), args.end());
+  return Run(TINCT_EXE, all, stdinPath, stdoutPath);
+}
+
+void Ffmpeg(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-nostdin", "-v", "error", "-y"};
+  all.insert(all.end(), args.begin(), args.end());
+  RunResult r = Run(FFMPEG_EXE, all);
+  ASSERT_EQ(r.status, 0) << "ffmpeg failed: " << r.err;
+}
+
+std::string Ffprobe(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-v", "error"};
+  all.insert(all.end(), args.begin(), args.end());
+  RunResult r = Run(FFPROBE_EXE, all);
+  EXPECT_EQ(r.status, 0) << "ffprobe failed: " << r.err;
+  return r.out;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::string s = Slurp(path);
+  return Bytes(s.begin(), s.end());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+Bytes DecodeRaw(const std::string& path, const std::string& pixFmt) {
+  char tmpl[] = "/tmp/tinct-cli-raw-XXXXXX";
+  int fd = mkstemp(tmpl);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  Ffmpeg({"-i", path, "-f", "rawvideo", "-pix_fmt", pixFmt, tmpl});
+  Bytes b = ReadFile(tmpl);
+  unlink(tmpl);
+  return b;
+}
+
+Bytes PatternFrames(int width, int height, int step, int frames, uint32_t seed) {
+  Bytes b(static_cast<size_t>(width) * height * step * frames);
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < b.size(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b[i] = static_cast<uint8_t>(x >> 7);
+  }
+  // A few rows of pure and extreme colours, where conversions are most fragile.
+  const uint8_t special[][3] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {128, 128, 128}};
+  for (int i = 0; i < width && i < 6 * 4; ++i)
+    for (int c = 0; c < 3; ++c) b[static_cast<size_t>(i) * step + c] = special[i % 6][c];
+  return b;
+}
+
+Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width, int height, int step, int count) {
+  host::ScriptHost host;
+  host.LoadPlugin(TINCT_PLUGIN_FILE);
+  const size_t frameBytes = static_cast<size_t>(width) * height * step;
+  VideoInfo vi = host::MakeVideoInfo(width, height, step == 3 ? CS_BGR24 : CS_BGR32, count);
+  Bytes out(frames.size());
+  {
+    PClip clip = host::MakeCallbackClip(vi, [&](int n) {
+      PVideoFrame f = host::NewFrame(vi);
+      for (int y = 0; y < height; ++y)
+        std::copy_n(frames.data() + n * frameBytes + static_cast<size_t>(y) * width * step, width * step,
+                    f->GetWritePtr() + static_cast<ptrdiff_t>(y) * f->GetPitch());
+      return f;
+    });
+    for (const Call& c : chain) {
+      std::vector<AVSValue> positional{AVSValue(clip)};
+      positional.insert(positional.end(), c.positional.begin(), c.positional.end());
+      std::vector<host::NamedArg> named;
+      for (const auto& [name, value] : c.named) named.push_back({name, value});
+      clip = host.Invoke(c.name, positional, named).AsClip();
+    }
+    for (int n = 0; n < count; ++n) {
+      PVideoFrame f = clip->GetFrame(n, host.Environment());
+      for (int y = 0; y < height; ++y)
+        std::copy_n(f->GetReadPtr() + static_cast<ptrdiff_t>(y) * f->GetPitch(), width * step,
+                    out.data() + n * frameBytes + static_cast<size_t>(y) * width * step);
+    }
+  }
+  return out;
+}
+
+}  // namespace tinct::clitest

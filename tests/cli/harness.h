@@ -1,0 +1,63 @@
+// Running the built tinct and FFmpeg's tools from tests, and applying the plugin directly
+// through the substitute host for the expected frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/substitute/script_host.h"
+
+namespace tinct::clitest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+// A fresh folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::vector<std::string> Entries() const;  // names, hidden ones included, sorted
+
+ private:
+  std::string path_;
+};
+
+RunResult Run(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinPath = "",
+              const std::string& stdoutPath = "");
+RunResult Tinct(const std::vector<std::string>& args, const std::string& stdinPath = "",
+                const std::string& stdoutPath = "");
+// Runs ffmpeg (quietly, overwriting) and fails the test when it fails.
+void Ffmpeg(const std::vector<std::string>& args);
+std::string Ffprobe(const std::vector<std::string>& args);
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+bool Exists(const std::string& path);
+
+// Frames of `path` decoded by FFmpeg to packed pixels ("bgra", "bgr24").
+Bytes DecodeRaw(const std::string& path, const std::string& pixFmt);
+
+// Deterministic bytes covering all channel values, `frames` frames of width x height x step.
+Bytes PatternFrames(int width, int height, int step, int frames, uint32_t seed);
+
+// One call of a chain as the host is given it.
+struct Call {
+  std::string name;
+  std::vector<AVSValue> positional;  // after the clip
+  std::vector<std::pair<std::string, AVSValue>> named;
+};
+
+// The chain applied through the substitute host to packed frames (step 3 or 4 bytes per
+// pixel), with the plugin loaded from the build; returns the packed result.
+Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width, int height, int step, int count);
+
+}  // namespace tinct::clitest

@@ -1,0 +1,70 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cli/errors.h"
+
+namespace tinct::cli {
+namespace {
+
+Options Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tinct");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return ParseOptions(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(Options, ShortAndLongFormsAnywhere) {
+  Options o = Parse({"in.mp4", "-t", "3", "out.mkv", "--rgb24", "Tinctora(bright=-10)", "-q"});
+  EXPECT_EQ(o.mode, Options::Mode::Run);
+  EXPECT_EQ(o.input, "in.mp4");
+  EXPECT_EQ(o.output, "out.mkv");
+  EXPECT_EQ(o.script, "Tinctora(bright=-10)");
+  EXPECT_EQ(o.threads, 3);
+  EXPECT_TRUE(o.rgb24);
+  EXPECT_TRUE(o.quiet);
+
+  o = Parse({"--size=640x360", "--format", "bgr24", "--rate", "30000/1001", "-", "-", "Tinctivo"});
+  EXPECT_TRUE(o.rawIn);
+  EXPECT_EQ(o.rawWidth, 640);
+  EXPECT_EQ(o.rawHeight, 360);
+  EXPECT_EQ(o.rawFormat, "bgr24");
+  EXPECT_EQ(o.rateNum, 30000);
+  EXPECT_EQ(o.rateDen, 1001);
+
+  EXPECT_EQ(Parse({"--list"}).mode, Options::Mode::List);
+  o = Parse({"-i", "in.png", "Tinctora"});
+  EXPECT_EQ(o.mode, Options::Mode::Info);
+  EXPECT_EQ(o.script, "Tinctora");
+}
+
+TEST(Options, UsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"a", "b"},
+      {"a", "b", "c", "d"},
+      {"--threads", "-1", "a", "b", "c"},
+      {"--threads", "2x", "a", "b", "c"},
+      {"--threads", "99999999999999999999", "a", "b", "c"},
+      {"--size", "640", "-", "b", "c"},
+      {"--size", "0x10", "-", "b", "c"},
+      {"--format", "yuv420p", "--size", "2x2", "-", "b", "c"},
+      {"--rate", "0", "a", "b", "c"},
+      {"-", "b", "c"},
+      {"--list", "extra"},
+      {"--frame", "1", "--frames", "2", "a", "b", "c"},
+      {"--nope", "a", "b", "c"},
+      {"a", "b", "c", "-t"},
+  };
+  for (const auto& args : bad) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_THROW(Parse(args), UsageError) << joined;
+  }
+}
+
+}  // namespace
+}  // namespace tinct::cli
