@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/int_range.h"
+#include "core/x86/derived_tables.h"
 
 namespace tinct {
 namespace {
@@ -33,7 +34,7 @@ inline SectorSign SourceSector(int r, int g, int b) {
 
 }  // namespace
 
-IntensityTransform::IntensityTransform(const Parameters& params) {
+IntensityTransform::IntensityTransform(const Parameters& params, std::optional<SimdLevel> simd) {
   const FixedParams fx = ConvertParameters(params);
   satFix = fx.satFix;
   brightFix = fx.brightFix;
@@ -42,6 +43,15 @@ IntensityTransform::IntensityTransform(const Parameters& params) {
   BuildHueSector(hueSector);
   for (int i = 0; i < 1024; ++i) thirds[i] = static_cast<int32_t>(i * 0.3333333333333333 + 0.5);
   needsWide = !FitsIn32Bits(fx);
+
+  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd);
+  if (simdLevel != SimdLevel::kScalar &&
+      !(x86::SectorsStepBySixty(hueSector) && x86::ThirdsByProduct(thirds)))
+    simdLevel = SimdLevel::kScalar;
+  rows = x86::SelectIntensityRows(simdLevel);
+  if (!rows.rows[0]) simdLevel = SimdLevel::kScalar;
+  if (simdLevel != SimdLevel::kScalar)
+    x86::BuildHueCodes(hueFromDiff.data(), 256, hueSector, hueCode.data());
 }
 
 template <class Wide>
@@ -107,6 +117,12 @@ Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
 }
 
 void IntensityTransform::Process(const FrameView& frame) const {
+  if (simdLevel != SimdLevel::kScalar && (frame.pixelStep == 3 || frame.pixelStep == 4)) {
+    const x86::IntensityRow row = rows.rows[frame.pixelStep - 3];
+    const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, contFix};
+    ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
+    return;
+  }
   needsWide ? ProcessWith<int64_t>(frame) : ProcessWith<int32_t>(frame);
 }
 

@@ -5,7 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include <optional>
+
+#include "core/simd.h"
 #include "core/wheel.h"
+#include "core/x86/row_kernels.h"
 
 namespace tinct {
 
@@ -13,7 +17,9 @@ namespace tinct {
 // About 260 KiB: allocate it with the instance, not on the stack.
 class IntensityTransform {
  public:
-  explicit IntensityTransform(const Parameters& params);
+  // simd: a level to use instead of the automatic choice (see ChooseSimdLevel).
+  explicit IntensityTransform(const Parameters& params,
+                              std::optional<SimdLevel> simd = std::nullopt);
 
   Bgr TransformPixel(int b, int g, int r) const;
   void Process(const FrameView& frame) const;
@@ -33,6 +39,14 @@ class IntensityTransform {
   SectorTable hueSector;
   std::array<int32_t, 1024> thirds;     // nearest integer to i / 3
   bool needsWide;
+
+  // The level Process runs on: scalar whenever NeedsWide(). Chosen once, at construction.
+  SimdLevel Level() const { return simdLevel; }
+
+  SimdLevel simdLevel;
+  // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry.
+  std::array<uint16_t, 256 * 256 + 1> hueCode;
+  x86::IntensityRows rows;
 
  private:
   template <class Wide>

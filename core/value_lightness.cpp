@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/int_range.h"
+#include "core/x86/derived_tables.h"
 
 namespace tinct {
 namespace {
@@ -34,7 +35,8 @@ bool FitsIn32Bits(const FixedParams& fx, BrightnessMode mode) {
 
 }  // namespace
 
-ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, BrightnessMode mode)
+ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, BrightnessMode mode,
+                                                 std::optional<SimdLevel> simd)
     : brightnessMode(mode) {
   const FixedParams fx = ConvertParameters(params);
   satFix = fx.satFix;
@@ -53,6 +55,14 @@ ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Brigh
     }
   }
   needsWide = !FitsIn32Bits(fx, mode);
+
+  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd);
+  if (simdLevel != SimdLevel::kScalar && !x86::SectorsStepBySixty(hueSector))
+    simdLevel = SimdLevel::kScalar;
+  rows = x86::SelectValueLightnessRows(simdLevel);
+  if (!rows.value[0]) simdLevel = SimdLevel::kScalar;
+  if (simdLevel != SimdLevel::kScalar)
+    x86::BuildHueCodes(hueFromDiff.data(), 512, hueSector, hueCode.data());
 }
 
 template <class Wide, BrightnessMode kMode>
@@ -122,6 +132,14 @@ Bgr ValueLightnessTransform::TransformPixel(int b, int g, int r) const {
 
 void ValueLightnessTransform::Process(const FrameView& frame) const {
   const bool value = brightnessMode == BrightnessMode::kValue;
+  if (simdLevel != SimdLevel::kScalar && (frame.pixelStep == 3 || frame.pixelStep == 4)) {
+    const x86::ValueLightnessRow row = (value ? rows.value : rows.lightness)[frame.pixelStep - 3];
+    const x86::ValueLightnessArgs args{hueCode.data(),
+                                       reinterpret_cast<const int32_t*>(satQuotient.data()),
+                                       brightFix, contFix};
+    ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
+    return;
+  }
   if (needsWide) {
     value ? ProcessWith<int64_t, BrightnessMode::kValue>(frame)
           : ProcessWith<int64_t, BrightnessMode::kLightness>(frame);

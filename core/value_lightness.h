@@ -5,7 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include <optional>
+
+#include "core/simd.h"
 #include "core/wheel.h"
+#include "core/x86/row_kernels.h"
 
 namespace tinct {
 
@@ -15,12 +19,15 @@ enum class BrightnessMode : int32_t { kValue = 0, kLightness = 1 };
 // About 770 KiB: allocate it with the instance, not on the stack.
 class ValueLightnessTransform {
  public:
-  ValueLightnessTransform(const Parameters& params, BrightnessMode mode);
+  // simd: a level to use instead of the automatic choice (see ChooseSimdLevel).
+  ValueLightnessTransform(const Parameters& params, BrightnessMode mode,
+                          std::optional<SimdLevel> simd = std::nullopt);
 
   // One pixel, exactly as the fixed-point formulas define it (wide arithmetic when needed).
   Bgr TransformPixel(int b, int g, int r) const;
 
-  // Adjusts every whole pixel of the frame in place.
+  // Adjusts every whole pixel of the frame in place, on the instance's level; every level
+  // gives the bytes TransformPixel gives.
   void Process(const FrameView& frame) const;
 
   // True when some 32-bit intermediate could overflow for these parameters, so pixels take
@@ -35,6 +42,14 @@ class ValueLightnessTransform {
   SectorTable hueSector;
   BrightnessMode brightnessMode;
   bool needsWide;
+
+  // The level Process runs on: scalar whenever NeedsWide(). Chosen once, at construction.
+  SimdLevel Level() const { return simdLevel; }
+
+  SimdLevel simdLevel;
+  // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry.
+  std::array<uint16_t, 512 * 256 + 1> hueCode;
+  x86::ValueLightnessRows rows;
 
  private:
   template <class Wide, BrightnessMode kMode>

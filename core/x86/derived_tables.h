@@ -1,0 +1,25 @@
+// Tables the fast paths read instead of the reference tables, derived from them once per
+// instance, and the checks that the shortcuts the fast paths take are exact for these tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/wheel.h"
+
+namespace tinct::x86 {
+
+// codes[i * 256 + c] = hueSector[NormaliseHue(hueFromDiff[i][c])]: one lookup instead of a
+// lookup, a normalisation and a second lookup. Codes fit in 16 bits (at most 5 << 9 | 511);
+// one spare entry at the end lets a 4-byte gather read the last code.
+void BuildHueCodes(const HueRow* hueFromDiff, int rows, const SectorTable& hueSector,
+                   uint16_t* codes);
+
+// True when adding sixty degrees to any angle adds one sector (mod 6) and keeps the fraction,
+// so a rotation by whole sectors can be applied to the code instead of the angle.
+bool SectorsStepBySixty(const SectorTable& hueSector);
+
+// True when thirds[i] == ((i + 1) * 21846) >> 16 for every i, the fast paths' multiply.
+bool ThirdsByProduct(const std::array<int32_t, 1024>& thirds);
+
+}  // namespace tinct::x86

@@ -1,0 +1,76 @@
+// 8 lanes of int32 on AVX2, for the kernel templates. Include only from files built with
+// -mavx2. Everything has internal linkage, so none of it can leak into baseline code.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace tinct::x86 {
+namespace {
+namespace avx2 {
+
+struct I { __m256i v; };
+struct M { __m256i v; };
+
+inline I operator+(I a, I b) { return {_mm256_add_epi32(a.v, b.v)}; }
+inline I operator-(I a, I b) { return {_mm256_sub_epi32(a.v, b.v)}; }
+inline I operator*(I a, I b) { return {_mm256_mullo_epi32(a.v, b.v)}; }
+inline I operator&(I a, I b) { return {_mm256_and_si256(a.v, b.v)}; }
+inline I operator|(I a, I b) { return {_mm256_or_si256(a.v, b.v)}; }
+inline I operator>>(I a, int k) { return {_mm256_srai_epi32(a.v, k)}; }
+inline I operator<<(I a, int k) { return {_mm256_slli_epi32(a.v, k)}; }
+inline M operator&(M a, M b) { return {_mm256_and_si256(a.v, b.v)}; }
+inline M operator|(M a, M b) { return {_mm256_or_si256(a.v, b.v)}; }
+
+}  // namespace avx2
+
+struct Avx2 {
+  static constexpr int kLanes = 8;
+  using I = avx2::I;
+  using M = avx2::M;
+
+  static I Splat(int32_t x) { return {_mm256_set1_epi32(x)}; }
+  static I Min(I a, I b) { return {_mm256_min_epi32(a.v, b.v)}; }
+  static I Max(I a, I b) { return {_mm256_max_epi32(a.v, b.v)}; }
+  static M Eq(I a, I b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
+  static M Gt(I a, I b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
+  static M AndNot(M a, M b) { return {_mm256_andnot_si256(b.v, a.v)}; }  // a and not b
+  static I Select(M m, I a, I b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
+
+  static I Gather32(const int32_t* t, I idx) {
+    return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(t), idx.v, 4)};
+  }
+  // Reads 4 bytes at each 16-bit entry (the table carries a spare entry at its end).
+  static I Gather16(const uint16_t* t, I idx) {
+    const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), idx.v, 2);
+    return {_mm256_and_si256(w, _mm256_set1_epi32(0xFFFF))};
+  }
+
+  static I Load4(const uint8_t* p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
+  }
+  static void Store4(uint8_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x.v); }
+
+  // RGB24: exactly 24 bytes in; each 128-bit half gets the 12 bytes of its four pixels.
+  static I Load3(const uint8_t* p) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+    const __m256i x = _mm256_permutevar8x32_epi32(_mm256_set_m128i(hi, lo),
+                                                  _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return {_mm256_shuffle_epi8(x, spread)};
+  }
+  static void Store3(uint8_t* p, I x) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i y = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x.v, pack),
+                                                  _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(y));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(y, 1));
+  }
+};
+
+}  // namespace
+}  // namespace tinct::x86

@@ -1,0 +1,76 @@
+// 16 lanes of int32 on AVX-512 (F + BW), for the kernel templates. Include only from files
+// built with -mavx512f -mavx512bw. Internal linkage throughout, as for the other levels.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace tinct::x86 {
+namespace {
+namespace avx512 {
+
+struct I { __m512i v; };
+struct M { __mmask16 k; };
+
+inline I operator+(I a, I b) { return {_mm512_add_epi32(a.v, b.v)}; }
+inline I operator-(I a, I b) { return {_mm512_sub_epi32(a.v, b.v)}; }
+inline I operator*(I a, I b) { return {_mm512_mullo_epi32(a.v, b.v)}; }
+inline I operator&(I a, I b) { return {_mm512_and_si512(a.v, b.v)}; }
+inline I operator|(I a, I b) { return {_mm512_or_si512(a.v, b.v)}; }
+inline I operator>>(I a, int k) { return {_mm512_srai_epi32(a.v, k)}; }
+inline I operator<<(I a, int k) { return {_mm512_slli_epi32(a.v, k)}; }
+inline M operator&(M a, M b) { return {static_cast<__mmask16>(a.k & b.k)}; }
+inline M operator|(M a, M b) { return {static_cast<__mmask16>(a.k | b.k)}; }
+
+}  // namespace avx512
+
+struct Avx512 {
+  static constexpr int kLanes = 16;
+  using I = avx512::I;
+  using M = avx512::M;
+
+  static I Splat(int32_t x) { return {_mm512_set1_epi32(x)}; }
+  static I Min(I a, I b) { return {_mm512_min_epi32(a.v, b.v)}; }
+  static I Max(I a, I b) { return {_mm512_max_epi32(a.v, b.v)}; }
+  static M Eq(I a, I b) { return {_mm512_cmpeq_epi32_mask(a.v, b.v)}; }
+  static M Gt(I a, I b) { return {_mm512_cmpgt_epi32_mask(a.v, b.v)}; }
+  static M AndNot(M a, M b) { return {static_cast<__mmask16>(a.k & ~b.k)}; }
+  static I Select(M m, I a, I b) { return {_mm512_mask_blend_epi32(m.k, b.v, a.v)}; }
+
+  static I Gather32(const int32_t* t, I idx) { return {_mm512_i32gather_epi32(idx.v, t, 4)}; }
+  // Reads 4 bytes at each 16-bit entry (the table carries a spare entry at its end).
+  static I Gather16(const uint16_t* t, I idx) {
+    const __m512i w = _mm512_i32gather_epi32(idx.v, t, 2);
+    return {_mm512_and_si512(w, _mm512_set1_epi32(0xFFFF))};
+  }
+
+  static I Load4(const uint8_t* p) { return {_mm512_loadu_si512(p)}; }
+  static void Store4(uint8_t* p, I x) { _mm512_storeu_si512(p, x.v); }
+
+  // RGB24: exactly 48 bytes in (plain loads, so the address sanitizer checks them); each
+  // 128-bit quarter gets the 12 bytes of its four pixels.
+  static I Load3(const uint8_t* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m512i x = _mm512_inserti64x4(_mm512_castsi256_si512(lo), _mm256_castsi128_si256(hi), 1);
+    const __m512i quarters =
+        _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+    const __m512i spread = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    return {_mm512_shuffle_epi8(_mm512_permutexvar_epi32(quarters, x), spread)};
+  }
+  static void Store3(uint8_t* p, I x) {
+    const __m512i pack = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m512i join =
+        _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+    const __m512i y = _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(x.v, pack));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32),
+                     _mm512_extracti32x4_epi32(y, 2));
+  }
+};
+
+}  // namespace
+}  // namespace tinct::x86

@@ -1,0 +1,74 @@
+// 4 lanes of int32 on SSE4.1, for the kernel templates. Include only from files built with
+// -msse4.1. Everything has internal linkage, so none of it can leak into baseline code.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace tinct::x86 {
+namespace {
+namespace sse41 {
+
+struct I { __m128i v; };
+struct M { __m128i v; };
+
+inline I operator+(I a, I b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline I operator-(I a, I b) { return {_mm_sub_epi32(a.v, b.v)}; }
+inline I operator*(I a, I b) { return {_mm_mullo_epi32(a.v, b.v)}; }
+inline I operator&(I a, I b) { return {_mm_and_si128(a.v, b.v)}; }
+inline I operator|(I a, I b) { return {_mm_or_si128(a.v, b.v)}; }
+inline I operator>>(I a, int k) { return {_mm_srai_epi32(a.v, k)}; }
+inline I operator<<(I a, int k) { return {_mm_slli_epi32(a.v, k)}; }
+inline M operator&(M a, M b) { return {_mm_and_si128(a.v, b.v)}; }
+inline M operator|(M a, M b) { return {_mm_or_si128(a.v, b.v)}; }
+
+}  // namespace sse41
+
+struct Sse41 {
+  static constexpr int kLanes = 4;
+  using I = sse41::I;
+  using M = sse41::M;
+
+  static I Splat(int32_t x) { return {_mm_set1_epi32(x)}; }
+  static I Min(I a, I b) { return {_mm_min_epi32(a.v, b.v)}; }
+  static I Max(I a, I b) { return {_mm_max_epi32(a.v, b.v)}; }
+  static M Eq(I a, I b) { return {_mm_cmpeq_epi32(a.v, b.v)}; }
+  static M Gt(I a, I b) { return {_mm_cmpgt_epi32(a.v, b.v)}; }
+  static M AndNot(M a, M b) { return {_mm_andnot_si128(b.v, a.v)}; }  // a and not b
+  static I Select(M m, I a, I b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
+
+  // No gather instruction: four scalar reads.
+  static I Gather32(const int32_t* t, I idx) {
+    return {_mm_setr_epi32(t[_mm_cvtsi128_si32(idx.v)], t[_mm_extract_epi32(idx.v, 1)],
+                           t[_mm_extract_epi32(idx.v, 2)], t[_mm_extract_epi32(idx.v, 3)])};
+  }
+  static I Gather16(const uint16_t* t, I idx) {
+    return {_mm_setr_epi32(t[_mm_cvtsi128_si32(idx.v)], t[_mm_extract_epi32(idx.v, 1)],
+                           t[_mm_extract_epi32(idx.v, 2)], t[_mm_extract_epi32(idx.v, 3)])};
+  }
+
+  // RGB32: four pixels as they are.
+  static I Load4(const uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  static void Store4(uint8_t* p, I x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x.v); }
+
+  // RGB24: exactly 12 bytes in, each pixel to one lane as 0x00RRGGBB, and back.
+  static I Load3(const uint8_t* p) {
+    int32_t last;
+    std::memcpy(&last, p + 8, 4);
+    const __m128i x =
+        _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), last, 2);
+    return {_mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1))};
+  }
+  static void Store3(uint8_t* p, I x) {
+    const __m128i y = _mm_shuffle_epi8(
+        x.v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), y);
+    const int32_t last = _mm_extract_epi32(y, 2);
+    std::memcpy(p + 8, &last, 4);
+  }
+};
+
+}  // namespace
+}  // namespace tinct::x86

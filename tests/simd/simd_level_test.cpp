@@ -1,0 +1,123 @@
+// How an instance picks its level: names, forcing, fallback, the wide path.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "instances.h"
+
+namespace tinct {
+namespace {
+
+using testing::CpuHas;
+using testing::Instance;
+using testing::Model;
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+void UnsetEnv(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");  // an empty value removes the variable
+#else
+  unsetenv(name);
+#endif
+}
+
+// Leaves neither a forced level nor TINCT_SIMD behind for other tests.
+class SimdChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* env = std::getenv("TINCT_SIMD")) saved_ = env;
+    UnsetEnv("TINCT_SIMD");
+  }
+  void TearDown() override {
+    SetSimdLevel(std::nullopt);
+    if (saved_) {
+      SetEnv("TINCT_SIMD", saved_->c_str());
+    } else {
+      UnsetEnv("TINCT_SIMD");
+    }
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
+  const struct {
+    const char* text;
+    std::optional<SimdLevel> level;
+  } cases[] = {{"scalar", SimdLevel::kScalar}, {"NONE", SimdLevel::kScalar},
+               {"sse4.1", SimdLevel::kSse41},  {"SSE41", SimdLevel::kSse41},
+               {"avx2", SimdLevel::kAvx2},     {"AVX-512", SimdLevel::kAvx512},
+               {"avx512", SimdLevel::kAvx512}, {"auto", std::nullopt},
+               {"", std::nullopt},             {"avx3", std::nullopt},
+               {"sse2", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseSimdLevel(c.text), c.level) << c.text;
+  bool isAuto = false;
+  EXPECT_FALSE(ParseSimdLevel("Auto", &isAuto));
+  EXPECT_TRUE(isAuto);
+  EXPECT_FALSE(ParseSimdLevel("fast", &isAuto));
+  EXPECT_FALSE(isAuto);
+  for (const SimdLevel l : {SimdLevel::kScalar, SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512})
+    EXPECT_EQ(ParseSimdLevel(SimdLevelName(l)), l);
+}
+
+TEST_F(SimdChoice, RequestAboveTheCpuFallsBackToTheBest) {
+  const SimdLevel best = BestSupportedSimdLevel();
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kAvx512), best);
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar), SimdLevel::kScalar);
+  EXPECT_EQ(ChooseSimdLevel(), best);
+}
+
+TEST_F(SimdChoice, SetLevelBeatsEnvironmentAndExplicitRequestBeatsBoth) {
+  if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
+  SetEnv("TINCT_SIMD", "scalar");
+  EXPECT_EQ(ChooseSimdLevel(), SimdLevel::kScalar);
+  SetSimdLevel(SimdLevel::kSse41);
+  EXPECT_EQ(ChooseSimdLevel(), SimdLevel::kSse41);
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar), SimdLevel::kScalar);
+  SetSimdLevel(std::nullopt);
+  EXPECT_EQ(ChooseSimdLevel(), SimdLevel::kScalar);
+  SetEnv("TINCT_SIMD", "no-such-level");  // ignored: automatic choice
+  EXPECT_EQ(ChooseSimdLevel(), BestSupportedSimdLevel());
+}
+
+TEST_F(SimdChoice, LevelIsFixedWhenTheInstanceIsBuilt) {
+  if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
+  SetEnv("TINCT_SIMD", "sse4.1");
+  const Instance value(Model::kValue, Parameters{}, std::nullopt);
+  const Instance intensity(Model::kIntensity, Parameters{}, std::nullopt);
+  SetEnv("TINCT_SIMD", "scalar");
+  SetSimdLevel(SimdLevel::kScalar);
+  EXPECT_EQ(value.Level(), SimdLevel::kSse41);
+  EXPECT_EQ(intensity.Level(), SimdLevel::kSse41);
+  EXPECT_EQ(Instance(Model::kLightness, Parameters{}, std::nullopt).Level(), SimdLevel::kScalar);
+}
+
+TEST_F(SimdChoice, InstancesThatNeedWideArithmeticStayScalar) {
+  // One just inside and one just outside the 32-bit range for each model.
+  const struct {
+    Model model;
+    Parameters params;
+    bool wide;
+  } cases[] = {{Model::kValue, {0, -64.0 / 512, 0, 1}, false},
+               {Model::kValue, {0, -1, 0, 1}, true},
+               {Model::kLightness, {0, 8224.0 / 512, 0, 1}, false},
+               {Model::kLightness, {0, 8225.0 / 512, 0, 1}, true},
+               {Model::kIntensity, {0, 1, 0, 8232.0 / 512}, false},
+               {Model::kIntensity, {0, 1, 0, 8233.0 / 512}, true}};
+  const SimdLevel best = BestSupportedSimdLevel();
+  for (const auto& c : cases) {
+    const Instance t(c.model, c.params, SimdLevel::kAvx512);
+    EXPECT_EQ(t.NeedsWide(), c.wide) << ModelName(c.model) << " sat " << c.params.sat;
+    EXPECT_EQ(t.Level(), c.wide ? SimdLevel::kScalar : best) << ModelName(c.model);
+  }
+}
+
+}  // namespace
+}  // namespace tinct
