@@ -117,7 +117,7 @@ MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const V
   if (plan.encoder == "ffv1") {
     // A fixed slice count keeps the bytes independent of the thread count.
     c->level = 3;
-    c->slices = 4;
+    c->slices = props.width * props.height >= 1280 * 720 ? 16 : 4;
     c->thread_count = encoderThreads;
     av_dict_set(&opts, "slicecrc", "1", 0);
   } else if (plan.encoder == "libx264") {
