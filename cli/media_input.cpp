@@ -103,7 +103,17 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
     fmt_ = nullptr;
     throw RuntimeError("cannot open input '" + name_ + "': " + AvErrorText(err));
   }
-  err = avformat_find_stream_info(fmt_, nullptr);
+  try {
+    Setup(decodeThreads, spec.path);
+  } catch (...) {
+    avformat_close_input(&fmt_);  // the destructor does not run for a constructor that throws
+    throw;
+  }
+}
+
+void MediaInput::Setup(int decodeThreads, const std::string& path) {
+  LogCapture capture(&logErrors_);
+  int err = avformat_find_stream_info(fmt_, nullptr);
   if (err < 0) Corrupt(AvErrorText(err));
   if (!logErrors_.empty()) Corrupt(logErrors_);
   videoStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -129,7 +139,7 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
   if (rate.num > 0 && rate.den > 0) props_.frameRate = rate;
   const char* demuxer = fmt_->iformat->name;
   props_.stillImage = std::string(demuxer).find("_pipe") != std::string::npos ||
-                      (std::string(demuxer) == "image2" && spec.path.find('%') == std::string::npos);
+                      (std::string(demuxer) == "image2" && path.find('%') == std::string::npos);
   props_.frameCount = props_.stillImage ? 1 : EstimateFrameCount(fmt_, st, props_.frameRate);
   if (props_.width <= 0 || props_.height <= 0 || props_.format == AV_PIX_FMT_NONE)
     Corrupt("no picture could be decoded");

@@ -47,6 +47,7 @@ class MediaInput {
   int64_t FramesDecoded() const { return decoded_; }
 
  private:
+  void Setup(int decodeThreads, const std::string& path);
   [[noreturn]] void Corrupt(const std::string& why) const;
   FramePtr Receive();
 
