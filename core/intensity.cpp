@@ -119,7 +119,8 @@ Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
 void IntensityTransform::Process(const FrameView& frame) const {
   if (simdLevel != SimdLevel::kScalar && (frame.pixelStep == 3 || frame.pixelStep == 4)) {
     const x86::IntensityRow row = rows.rows[frame.pixelStep - 3];
-    const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, contFix};
+    const auto scale = static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(contFix));
+    const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, scale};
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }

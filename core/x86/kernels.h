@@ -49,11 +49,6 @@ inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
   return Isa::Min(Isa::Max(v, Isa::Splat(lo)), Isa::Splat(hi));
 }
 
-template <class Isa>
-inline typename Isa::I Pack(typename Isa::I b, typename Isa::I g, typename Isa::I r) {
-  return b | (g << 8) | (r << 16);
-}
-
 // Sector of the source hue's table entry, turned by whole sectors. hueSector steps by exactly
 // one sector per sixty degrees, so adding sixty degrees to an angle adds one to its sector and
 // keeps its fraction (checked when the derived table is built).
@@ -98,23 +93,24 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
 
   const I top = m + chr + k256;
   const I bot = m + k256;
-  const I up = m + ((chr * f + k256) >> 9) + k256;
-  const I down = m + ((chr * (Isa::Splat(512) - f) + k256) >> 9) + k256;
+  // chr x (512 - f) as chr x 512 - chr x f: equal modulo 2^32, and the true product fits.
+  const I cf = chr * f;
+  const I up = m + ((cf + k256) >> 9) + k256;
+  const I down = m + (((chr << 9) - cf + k256) >> 9) + k256;
   const M s0 = Isa::Eq(sector, Isa::Splat(0)), s1 = Isa::Eq(sector, Isa::Splat(1));
   const M s2 = Isa::Eq(sector, Isa::Splat(2)), s3 = Isa::Eq(sector, Isa::Splat(3));
   const M s4 = Isa::Eq(sector, Isa::Splat(4)), s5 = Isa::Eq(sector, Isa::Splat(5));
   const I red = Isa::Select(s0 | s5, top, Isa::Select(s1, down, Isa::Select(s4, up, bot)));
   const I green = Isa::Select(s1 | s2, top, Isa::Select(s3, down, Isa::Select(s0, up, bot)));
   const I blue = Isa::Select(s3 | s4, top, Isa::Select(s5, down, Isa::Select(s2, up, bot)));
-  return Pack<Isa>(Clamp<Isa>(blue >> 9, 0, 255), Clamp<Isa>(green >> 9, 0, 255),
-                   Clamp<Isa>(red >> 9, 0, 255));
+  return Isa::PackBgr(blue >> 9, green >> 9, red >> 9);
 }
 
 // thirds[i] = (i + 1) div 3 over the table, read with the index clamped into it; the product
 // form is exact for 1..1024 (checked against the table when an instance is built).
 template <class Isa>
 inline typename Isa::I Third(typename Isa::I i) {
-  return ((Clamp<Isa>(i, 0, 1023) + Isa::Splat(1)) * Isa::Splat(21846)) >> 16;
+  return Isa::MulHiU16(Clamp<Isa>(i, 0, 1023) + Isa::Splat(1), Isa::Splat(21846));
 }
 
 template <class Isa>
@@ -151,17 +147,20 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I f = code & Isa::Splat(511);
 
   const I amp = Clamp<Isa>(Isa::Splat(a.satFix) * d, 0, kFull);
+  // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
+  // product fits in 32 bits on this path.
   const I level = Clamp<Isa>(
-      ((Isa::Splat(341) * s * Isa::Splat(a.contFix) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix),
-      0, kFull);
+      ((s * Isa::Splat(a.intensityScale) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix), 0, kFull);
   const I i3 = level + level + level;
 
   const I pos = Isa::Select(Isa::Eq(sector & one, one), Isa::Splat(512) - f, f);
   const M high = Isa::Gt(pos, k255);  // pos >= 256
   const I ka = pos - k256;
-  const I av = Third<Isa>((i3 + (((ka + ka) * amp + k256) >> 9) + k256) >> 9);
-  const I kc = Isa::Select(high, Isa::Splat(768) - pos, pos + k256);
-  const I pc = ((kc + kc) * amp + k256) >> 9;
+  const I pa = (ka + ka) * amp;
+  const I av = Third<Isa>((i3 + ((pa + k256) >> 9) + k256) >> 9);
+  // 2 x kc x amp with kc = 768 - pos = 512 - ka above, pos + 256 = ka + 512 below.
+  const I amp1024 = amp << 10;
+  const I pc = (Isa::Select(high, amp1024 - pa, pa + amp1024) + k256) >> 9;
   const I zero = Isa::Splat(0);
   const I cv = Third<Isa>((i3 + Isa::Select(high, pc, zero - pc) + k256) >> 9);
   const I amp2 = amp + amp;
@@ -177,7 +176,7 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I red = Isa::Select(s1 | s4, av, Isa::Select(redE, ev, cv));
   const I green = Isa::Select(s0 | s3, av, Isa::Select(greenE, ev, cv));
   const I blue = Isa::Select(s2 | s5, av, Isa::Select(blueE, ev, cv));
-  return Pack<Isa>(Isa::Min(blue, k255), Isa::Min(green, k255), Isa::Min(red, k255));
+  return Isa::PackBgr(blue, green, red);
 }
 
 template <class Isa, int kStep, bool kLightness>

@@ -20,7 +20,7 @@ struct IntensityArgs {
   const uint16_t* hueCode;  // [row][d]
   int32_t satFix;
   int32_t brightFix;
-  int32_t contFix;
+  int32_t intensityScale;   // 341 x contFix, modulo 2^32
 };
 
 // One row of `pixels` whole pixels, in place; alpha and bytes past the last pixel untouched.

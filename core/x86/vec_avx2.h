@@ -33,6 +33,15 @@ struct Avx2 {
   static I Splat(int32_t x) { return {_mm256_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm256_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm256_max_epi32(a.v, b.v)}; }
+  // Unsigned high half of 16-bit products, per 16-bit half: for lanes whose high halves are
+  // zero in both operands this is (a * b) >> 16 for a, b below 65536.
+  static I MulHiU16(I a, I b) { return {_mm256_mulhi_epu16(a.v, b.v)}; }
+  // Lanes of 0x00RRGGBB from three lanes of levels, each clamped to 0..255 on the way (the
+  // saturating packs clamp to int16, then to 0..255, which is the clamp to 0..255).
+  static I PackBgr(I b, I g, I r) {
+    const auto bytes = _mm256_packus_epi16(_mm256_packs_epi32(b.v, g.v), _mm256_packs_epi32(r.v, r.v));
+    return {_mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1)))};
+  }
   static M Eq(I a, I b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
   static M Gt(I a, I b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {_mm256_andnot_si256(b.v, a.v)}; }  // a and not b

@@ -33,15 +33,32 @@ struct Avx512 {
   static I Splat(int32_t x) { return {_mm512_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm512_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm512_max_epi32(a.v, b.v)}; }
+  // Unsigned high half of 16-bit products, per 16-bit half: for lanes whose high halves are
+  // zero in both operands this is (a * b) >> 16 for a, b below 65536.
+  static I MulHiU16(I a, I b) { return {_mm512_mulhi_epu16(a.v, b.v)}; }
+  // Lanes of 0x00RRGGBB from three lanes of levels, each clamped to 0..255 on the way (the
+  // saturating packs clamp to int16, then to 0..255, which is the clamp to 0..255).
+  static I PackBgr(I b, I g, I r) {
+    const auto bytes = _mm512_packus_epi16(_mm512_packs_epi32(b.v, g.v), _mm512_packs_epi32(r.v, r.v));
+    return {_mm512_shuffle_epi8(bytes, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1)))};
+  }
   static M Eq(I a, I b) { return {_mm512_cmpeq_epi32_mask(a.v, b.v)}; }
   static M Gt(I a, I b) { return {_mm512_cmpgt_epi32_mask(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {static_cast<__mmask16>(a.k & ~b.k)}; }
   static I Select(M m, I a, I b) { return {_mm512_mask_blend_epi32(m.k, b.v, a.v)}; }
 
-  static I Gather32(const int32_t* t, I idx) { return {_mm512_i32gather_epi32(idx.v, t, 4)}; }
+  static I Gather32(const int32_t* t, I idx) {
+    const __m256i lo = _mm512_castsi512_si256(idx.v), hi = _mm512_extracti64x4_epi64(idx.v, 1);
+    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), lo, 4);
+    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), hi, 4);
+    return {_mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1)};
+  }
   // Reads 4 bytes at each 16-bit entry (the table carries a spare entry at its end).
   static I Gather16(const uint16_t* t, I idx) {
-    const __m512i w = _mm512_i32gather_epi32(idx.v, t, 2);
+    const __m256i lo = _mm512_castsi512_si256(idx.v), hi = _mm512_extracti64x4_epi64(idx.v, 1);
+    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), lo, 2);
+    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), hi, 2);
+    const __m512i w = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
     return {_mm512_and_si512(w, _mm512_set1_epi32(0xFFFF))};
   }
 
