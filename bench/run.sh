@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the bench preset and runs the whole benchmark: the Google Benchmark program (tinct on
+# every level against OpenCV, the memory ceiling, table build, multi-core scaling) and the end-to-
+# end comparison with ffmpeg. Extra arguments go to the benchmark program.
+#
+#   bench/run.sh [--benchmark_filter=...]      (env: REPS=5, E2E=0 to skip the end-to-end part)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
+reps=${REPS:-5}
+build/bench/bench/tinct_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_min_time=0.2 "$@"
+if [ "${E2E:-1}" != 0 ]; then
+  echo
+  TINCT=build/bench/cli/tinct RUNS=${RUNS:-$reps} bench/end_to_end.sh
+fi
