@@ -70,14 +70,22 @@ void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.sweep.name; }
 
 class OverflowSweep : public ::testing::TestWithParam<SweepCase> {};
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Every colour through the frame walk; the sanitizer build turns any overflow, bad
-// float-to-int conversion or out-of-table read into a failure. Outside it, the 64-bit path
-// must also agree with the 32-bit one wherever the 32-bit one was chosen.
+// float-to-int conversion or out-of-table read into a failure. Wherever the 32-bit path was
+// chosen, the 64-bit path must agree with it. Other builds skip the wide-path cases: without
+// the sanitizer they would only repeat it slowly.
 TEST_P(OverflowSweep, AllColoursDefined) {
   const SweepCase& c = GetParam();
   std::vector<uint8_t> frame = testing::AllColoursFrame();
   if (c.model == Model::kIntensity) {
     auto t = std::make_unique<IntensityTransform>(c.sweep.params);
+    if (t->NeedsWide() && !kSanitized) GTEST_SKIP() << "wide path: swept in the sanitizer build";
     t->Process(testing::ViewOf(frame));
     if (!t->NeedsWide()) {
       t->needsWide = true;
@@ -89,6 +97,7 @@ TEST_P(OverflowSweep, AllColoursDefined) {
     const auto mode =
         c.model == Model::kValue ? BrightnessMode::kValue : BrightnessMode::kLightness;
     auto t = std::make_unique<ValueLightnessTransform>(c.sweep.params, mode);
+    if (t->NeedsWide() && !kSanitized) GTEST_SKIP() << "wide path: swept in the sanitizer build";
     t->Process(testing::ViewOf(frame));
     if (!t->NeedsWide()) {
       t->needsWide = true;
