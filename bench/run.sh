@@ -3,15 +3,17 @@
 # every level against OpenCV, the memory ceiling, table build, multi-core scaling) and the end-to-
 # end comparison with ffmpeg. Extra arguments go to the benchmark program.
 #
-#   bench/run.sh [--benchmark_filter=...]      (env: REPS=5, E2E=0 to skip the end-to-end part)
+#   bench/run.sh [--benchmark_filter=...]      (env: REPS=9, E2E=0 to skip the end-to-end part)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
-reps=${REPS:-5}
+reps=${REPS:-9}
+# Repetitions interleaved at random across benchmarks: on a shared machine a noisy moment then
+# hits every benchmark alike instead of all repetitions of one.
 build/bench/bench/tinct_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-  --benchmark_min_time=0.2 "$@"
+  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 "$@"
 if [ "${E2E:-1}" != 0 ]; then
   echo
-  TINCT=build/bench/cli/tinct RUNS=${RUNS:-$reps} bench/end_to_end.sh
+  TINCT=build/bench/cli/tinct RUNS=${RUNS:-5} bench/end_to_end.sh
 fi

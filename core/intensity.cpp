@@ -51,7 +51,7 @@ IntensityTransform::IntensityTransform(const Parameters& params, std::optional<S
   rows = x86::SelectIntensityRows(simdLevel);
   if (!rows.rows[0]) simdLevel = SimdLevel::kScalar;
   if (simdLevel != SimdLevel::kScalar)
-    x86::BuildHueCodes(hueFromDiff.data(), 256, hueSector, hueCode.data());
+    x86::BuildHueCodes(hueFromDiff.data(), 0, 256, hueSector, hueCode.data());
 }
 
 template <class Wide>

@@ -62,7 +62,7 @@ ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Brigh
   rows = x86::SelectValueLightnessRows(simdLevel);
   if (!rows.value[0]) simdLevel = SimdLevel::kScalar;
   if (simdLevel != SimdLevel::kScalar)
-    x86::BuildHueCodes(hueFromDiff.data(), 512, hueSector, hueCode.data());
+    x86::BuildHueCodes(hueFromDiff.data(), -256, 512, hueSector, hueCode.data());
 }
 
 template <class Wide, BrightnessMode kMode>

@@ -9,11 +9,14 @@
 
 namespace tinct::x86 {
 
-// codes[i * 256 + c] = hueSector[NormaliseHue(hueFromDiff[i][c])]: one lookup instead of a
-// lookup, a normalisation and a second lookup. Codes fit in 16 bits (at most 5 << 9 | 511);
-// one spare entry at the end lets a 4-byte gather read the last code.
-void BuildHueCodes(const HueRow* hueFromDiff, int rows, const SectorTable& hueSector,
-                   uint16_t* codes);
+// codes[i * 256 + c] = hueSector[NormaliseHue(hueFromDiff[i][c])] for table row i (channel
+// difference r = firstRow + i): one lookup instead of a lookup, a normalisation and a second
+// lookup. Only cells with |r| <= c are filled, the only ones a pixel reaches (the difference of
+// two channels never exceeds the chroma; the all-colours tests read every reachable cell); the
+// rest hold 0. Codes fit in 16 bits (at most 5 << 9 | 511); one spare entry at the end lets a
+// 4-byte gather read the last code.
+void BuildHueCodes(const HueRow* hueFromDiff, int firstRow, int rows,
+                   const SectorTable& hueSector, uint16_t* codes);
 
 // True when adding sixty degrees to any angle adds one sector (mod 6) and keeps the fraction,
 // so a rotation by whole sectors can be applied to the code instead of the angle.
