@@ -17,6 +17,55 @@ namespace {
 
 constexpr int32_t kFull = 130560;  // full-scale level, 255 x 512
 
+// Byte-shuffle controls that place a pixel's three output candidates as blue, green, red (the
+// fourth byte zero): byte k names the candidate for channel k, candidate i of block pixel j
+// sitting at byte 4 i + j (PackBytes); BlockLaneBytes adds the j.
+struct Controls {
+  int32_t t[8];
+};
+constexpr int32_t Control(int blue, int green, int red) {
+  return blue * 4 | (green * 4) << 8 | (red * 4) << 16 | static_cast<int32_t>(0x80000000u);
+}
+// Value / lightness candidates: 0 top, 1 down, 2 bot, 3 up. Channel k (red 0, green 1, blue 2)
+// of sector s takes what red takes in sector s - 2k.
+constexpr int ValueCandidate(int channel, int sector) {
+  const int t = ((sector - 2 * channel) % 6 + 6) % 6;
+  constexpr int kRed[6] = {0, 1, 2, 2, 3, 0};  // top, down, bot, bot, up, top
+  return kRed[t];
+}
+constexpr Controls ValueControls() {
+  Controls c{};
+  for (int s = 0; s < 6; ++s) c.t[s] = Control(ValueCandidate(2, s), ValueCandidate(1, s), ValueCandidate(0, s));
+  return c;
+}
+constexpr Controls kValueControls = ValueControls();
+
+// Intensity candidates: 0 a, 1 the other one (b of the formulas), 2 the extreme (Lo when
+// high, Hi otherwise). In each sector one channel takes a; of the other two, which takes the
+// extreme swaps between the halves.
+constexpr int IntensityCandidate(int channel, int s, bool high) {
+  const bool a = channel == 0 ? (s == 1 || s == 4) : channel == 1 ? (s == 0 || s == 3) : (s == 2 || s == 5);
+  if (a) return 0;
+  bool e = false;
+  if (channel == 0) {
+    e = high ? (s == 2 || s == 3) : (s == 0 || s == 5);
+  } else if (channel == 1) {
+    e = high ? (s == 4 || s == 5) : (s == 1 || s == 2);
+  } else {
+    e = high ? (s == 0 || s == 1) : (s == 3 || s == 4);
+  }
+  return e ? 2 : 1;
+}
+constexpr Controls IntensityControls(bool high) {
+  Controls c{};
+  for (int s = 0; s < 6; ++s)
+    c.t[s] = Control(IntensityCandidate(2, s, high), IntensityCandidate(1, s, high),
+                     IntensityCandidate(0, s, high));
+  return c;
+}
+constexpr Controls kIntensityHigh = IntensityControls(true);
+constexpr Controls kIntensityLow = IntensityControls(false);
+
 // Applies fn to every pixel of a row. fn maps lanes of 0x00RRGGBB to lanes of 0x00RRGGBB.
 template <class Isa, int kStep, class Fn>
 inline void WalkRow(uint8_t* row, int pixels, Fn fn) {
@@ -97,13 +146,9 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   const I cf = chr * f;
   const I up = m + ((cf + k256) >> 9) + k256;
   const I down = m + (((chr << 9) - cf + k256) >> 9) + k256;
-  const M s0 = Isa::Eq(sector, Isa::Splat(0)), s1 = Isa::Eq(sector, Isa::Splat(1));
-  const M s2 = Isa::Eq(sector, Isa::Splat(2)), s3 = Isa::Eq(sector, Isa::Splat(3));
-  const M s4 = Isa::Eq(sector, Isa::Splat(4)), s5 = Isa::Eq(sector, Isa::Splat(5));
-  const I red = Isa::Select(s0 | s5, top, Isa::Select(s1, down, Isa::Select(s4, up, bot)));
-  const I green = Isa::Select(s1 | s2, top, Isa::Select(s3, down, Isa::Select(s0, up, bot)));
-  const I blue = Isa::Select(s3 | s4, top, Isa::Select(s5, down, Isa::Select(s2, up, bot)));
-  return Isa::PackBgr(blue >> 9, green >> 9, red >> 9);
+  // Levels (clamped by the packs), then each pixel's three picked by its sector.
+  const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
+  return Isa::ShuffleBytes(bytes, Isa::Table8(kValueControls.t, sector) + Isa::BlockLaneBytes());
 }
 
 // thirds[i] = (i + 1) div 3 over the table, read with the index clamped into it; the product
@@ -123,8 +168,10 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I mn = Isa::Min(r, Isa::Min(g, b));
   const I s = r + g + b;
   const I mid = s - mx - mn;
-  const I mid3 = mid + mid + mid;
-  const I d = Isa::Select(Isa::Gt(mid3, s), (s - (mn + mn + mn)) >> 1, ((mx + mx + mx) - s) >> 1);
+  // d: (3 mx - s) >> 1 when s >= 3 mid, else (s - 3 mn) >> 1, that is (c + above) >> 1 when
+  // above >= below, else (c + below) >> 1.
+  const I above = mx - mid, below = mid - mn;
+  const I d = ((mx - mn) + Isa::Max(above, below)) >> 1;
 
   // Source sector by channel order, first matching row wins.
   const M rg = Isa::Gt(r, g), gb = Isa::Gt(g, b), br = Isa::Gt(b, r);
@@ -140,7 +187,7 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
                   Isa::Select(c2, Isa::Splat(2),
                               Isa::Select(c3, Isa::Splat(3), Isa::Select(c4, Isa::Splat(4), Isa::Splat(5))))));
   const I one = Isa::Splat(1);
-  const I spread = s - mid3;
+  const I spread = above - below;  // s - 3 mid
   const I row = Isa::Select(Isa::Eq(src & one, one), d + spread, d - spread) >> 1;
   const I code = Isa::Gather16(a.hueCode, (row << 8) + d);
   const I sector = TurnSector<Isa>((code >> 9) + src);
@@ -166,17 +213,11 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I amp2 = amp + amp;
   const I ev = Third<Isa>((i3 + k256 + Isa::Select(high, zero - amp2, amp2)) >> 9);  // Lo or Hi
 
-  const M s0 = Isa::Eq(sector, Isa::Splat(0)), s1 = Isa::Eq(sector, Isa::Splat(1));
-  const M s2 = Isa::Eq(sector, Isa::Splat(2)), s3 = Isa::Eq(sector, Isa::Splat(3));
-  const M s4 = Isa::Eq(sector, Isa::Splat(4)), s5 = Isa::Eq(sector, Isa::Splat(5));
-  // In each sector one channel takes a; of the other two, which takes the extreme (Lo when
-  // pos >= 256, Hi below) swaps with the half.
-  auto pick = [&](M highExt, M lowExt) { return (high & highExt) | Isa::AndNot(lowExt, high); };
-  const M redE = pick(s2 | s3, s0 | s5), greenE = pick(s4 | s5, s1 | s2), blueE = pick(s0 | s1, s3 | s4);
-  const I red = Isa::Select(s1 | s4, av, Isa::Select(redE, ev, cv));
-  const I green = Isa::Select(s0 | s3, av, Isa::Select(greenE, ev, cv));
-  const I blue = Isa::Select(s2 | s5, av, Isa::Select(blueE, ev, cv));
-  return Isa::PackBgr(blue, green, red);
+  // Thirds run up to 341: the packs clamp them to 255.
+  const I bytes = Isa::PackBytes(av, cv, ev, zero);
+  const I control = Isa::Select(high, Isa::Table8(kIntensityHigh.t, sector),
+                                Isa::Table8(kIntensityLow.t, sector));
+  return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
 }
 
 template <class Isa, int kStep, bool kLightness>

@@ -37,11 +37,28 @@ struct Sse41 {
   // Unsigned high half of 16-bit products, per 16-bit half: for lanes whose high halves are
   // zero in both operands this is (a * b) >> 16 for a, b below 65536.
   static I MulHiU16(I a, I b) { return {_mm_mulhi_epu16(a.v, b.v)}; }
-  // Lanes of 0x00RRGGBB from three lanes of levels, each clamped to 0..255 on the way (the
-  // saturating packs clamp to int16, then to 0..255, which is the clamp to 0..255).
-  static I PackBgr(I b, I g, I r) {
-    const auto bytes = _mm_packus_epi16(_mm_packs_epi32(b.v, g.v), _mm_packs_epi32(r.v, r.v));
-    return {_mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1))};
+  // Per 128-bit block, the 16 bytes a0..a3 b0..b3 c0..c3 d0..d3 (block pixel j's value of a at
+  // byte j, and so on), each clamped to 0..255 on the way: the saturating packs clamp to int16
+  // and then to 0..255, which is the clamp to 0..255.
+  static I PackBytes(I a, I b, I c, I d) {
+    return {_mm_packus_epi16(_mm_packs_epi32(a.v, b.v), _mm_packs_epi32(c.v, d.v))};
+  }
+  // Byte shuffle inside each 128-bit block; a control byte with its top bit set gives 0.
+  static I ShuffleBytes(I data, I control) { return {_mm_shuffle_epi8(data.v, control.v)}; }
+  // j x 0x01010101 for the j-th lane of each 128-bit block.
+  static I BlockLaneBytes() { return {_mm_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303)}; }
+  // t[idx] for idx in 0..7.
+  static I Table8(const int32_t* t, I idx) {
+    // No variable dword permute: byte shuffles of each half of the table, then a blend.
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4));
+    const __m128i k4 = _mm_slli_epi32(_mm_and_si128(idx.v, _mm_set1_epi32(3)), 2);
+    const __m128i rep =
+        _mm_shuffle_epi8(k4, _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+    const __m128i spread = _mm_add_epi8(rep, _mm_set1_epi32(0x03020100));
+    const __m128i pickLo = _mm_shuffle_epi8(lo, spread);
+    const __m128i pickHi = _mm_shuffle_epi8(hi, spread);
+    return {_mm_blendv_epi8(pickLo, pickHi, _mm_cmpgt_epi32(idx.v, _mm_set1_epi32(3)))};
   }
   static M Eq(I a, I b) { return {_mm_cmpeq_epi32(a.v, b.v)}; }
   static M Gt(I a, I b) { return {_mm_cmpgt_epi32(a.v, b.v)}; }
