@@ -78,35 +78,32 @@ constexpr bool kSanitized = false;
 
 // Every colour through the frame walk; the sanitizer build turns any overflow, bad
 // float-to-int conversion or out-of-table read into a failure. Wherever the 32-bit path was
-// chosen, the 64-bit path must agree with it. Other builds skip the wide-path cases: without
-// the sanitizer they would only repeat it slowly.
-TEST_P(OverflowSweep, AllColoursDefined) {
-  const SweepCase& c = GetParam();
+// chosen, the scalar 64-bit path must agree with it. Other builds skip the wide-path cases:
+// without the sanitizer they would only repeat it slowly.
+template <class Transform>
+void SweepAllColours(std::unique_ptr<Transform> t) {
+  if (t->NeedsWide() && !kSanitized) GTEST_SKIP() << "wide path: swept in the sanitizer build";
   std::vector<uint8_t> frame = testing::AllColoursFrame();
-  if (c.model == Model::kIntensity) {
-    auto t = std::make_unique<IntensityTransform>(c.sweep.params);
-    if (t->NeedsWide() && !kSanitized) GTEST_SKIP() << "wide path: swept in the sanitizer build";
-    t->Process(testing::ViewOf(frame));
-    if (!t->NeedsWide()) {
-      t->needsWide = true;
-      std::vector<uint8_t> wide = testing::AllColoursFrame();
-      t->Process(testing::ViewOf(wide));
-      EXPECT_EQ(frame, wide);
-    }
-  } else {
-    const auto mode =
-        c.model == Model::kValue ? BrightnessMode::kValue : BrightnessMode::kLightness;
-    auto t = std::make_unique<ValueLightnessTransform>(c.sweep.params, mode);
-    if (t->NeedsWide() && !kSanitized) GTEST_SKIP() << "wide path: swept in the sanitizer build";
-    t->Process(testing::ViewOf(frame));
-    if (!t->NeedsWide()) {
-      t->needsWide = true;
-      std::vector<uint8_t> wide = testing::AllColoursFrame();
-      t->Process(testing::ViewOf(wide));
-      EXPECT_EQ(frame, wide);
-    }
+  t->Process(testing::ViewOf(frame));
+  if (!t->NeedsWide()) {
+    t->needsWide = true;
+    t->simdLevel = SimdLevel::kScalar;
+    std::vector<uint8_t> wide = testing::AllColoursFrame();
+    t->Process(testing::ViewOf(wide));
+    EXPECT_EQ(frame, wide);
   }
   for (size_t i = 3; i < frame.size(); i += 4) ASSERT_EQ(frame[i], testing::kAlphaSentinel);
+}
+
+TEST_P(OverflowSweep, AllColoursDefined) {
+  const SweepCase& c = GetParam();
+  if (c.model == Model::kIntensity) {
+    SweepAllColours(std::make_unique<IntensityTransform>(c.sweep.params));
+  } else {
+    SweepAllColours(std::make_unique<ValueLightnessTransform>(
+        c.sweep.params,
+        c.model == Model::kValue ? BrightnessMode::kValue : BrightnessMode::kLightness));
+  }
 }
 
 std::vector<SweepCase> AllSweeps() {
