@@ -15,7 +15,7 @@ keep=${WORK:+1}
 cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
 trap cleanup EXIT
 
-for tool in ffmpeg hyperfine python3; do
+for tool in ffmpeg hyperfine; do
   command -v "$tool" >/dev/null || { echo "end_to_end: $tool is not installed" >&2; exit 1; }
 done
 if [ ! -x "$tinct" ]; then
@@ -36,19 +36,18 @@ summary=()
 for input in input.mkv input.nut; do
   in=$work/$input
   echo "== $input -> NUT on stdout"
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/$input.json" \
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$work/$input.csv" \
     -n tinct "'$tinct' -q '$in' - '$script' > /dev/null" \
     -n ffmpeg-huesaturation "ffmpeg -nostdin -v error -i '$in' -vf '$filter' -f nut -c:v rawvideo - > /dev/null" \
     -n ffmpeg-no-filter "ffmpeg -nostdin -v error -i '$in' -f nut -c:v rawvideo - > /dev/null"
-  summary+=("$(python3 - "$work/$input.json" "$input" "$frames" <<'PY'
-import json, statistics, sys
-runs = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
-t, f, n = runs["tinct"], runs["ffmpeg-huesaturation"], runs["ffmpeg-no-filter"]
-frames = int(sys.argv[3])
-print(f"{sys.argv[2]:10s} tinct {t:6.2f} s ({frames / t:5.0f} fps)  ffmpeg huesaturation {f:6.2f} s "
-      f"({frames / f:5.0f} fps)  ffmpeg without filter {n:6.2f} s  ratio {f / t:4.2f}x")
-PY
-)")
+  # Columns: command, mean, stddev, median, ...
+  summary+=("$(awk -F, -v name="$input" -v frames="$frames" '
+    NR > 1 { median[$1] = $4 }
+    END {
+      t = median["tinct"]; f = median["ffmpeg-huesaturation"]; n = median["ffmpeg-no-filter"]
+      printf "%-10s tinct %6.2f s (%4.0f fps)  ffmpeg huesaturation %6.2f s (%4.0f fps)  " \
+             "ffmpeg without filter %6.2f s  ratio %4.2fx\n", name, t, frames / t, f, frames / f, n, f / t
+    }' "$work/$input.csv")")
 done
 echo
 echo "== end to end, medians of $runs runs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) cores"
