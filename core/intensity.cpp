@@ -117,7 +117,9 @@ Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
 }
 
 void IntensityTransform::Process(const FrameView& frame) const {
-  if (simdLevel != SimdLevel::kScalar && (frame.pixelStep == 3 || frame.pixelStep == 4)) {
+  // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
+  if (!needsWide && simdLevel != SimdLevel::kScalar &&
+      (frame.pixelStep == 3 || frame.pixelStep == 4)) {
     const x86::IntensityRow row = rows.rows[frame.pixelStep - 3];
     const auto scale = static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(contFix));
     const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, scale};

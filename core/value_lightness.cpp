@@ -132,7 +132,9 @@ Bgr ValueLightnessTransform::TransformPixel(int b, int g, int r) const {
 
 void ValueLightnessTransform::Process(const FrameView& frame) const {
   const bool value = brightnessMode == BrightnessMode::kValue;
-  if (simdLevel != SimdLevel::kScalar && (frame.pixelStep == 3 || frame.pixelStep == 4)) {
+  // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
+  if (!needsWide && simdLevel != SimdLevel::kScalar &&
+      (frame.pixelStep == 3 || frame.pixelStep == 4)) {
     const x86::ValueLightnessRow row = (value ? rows.value : rows.lightness)[frame.pixelStep - 3];
     const x86::ValueLightnessArgs args{hueCode.data(),
                                        reinterpret_cast<const int32_t*>(satQuotient.data()),
