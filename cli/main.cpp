@@ -1,4 +1,7 @@
 // tinct: serves the frames of real media through the plugin's script functions.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +30,22 @@ extern "C" {
 
 namespace tinct::cli {
 namespace {
+
+// A pipe of 1 MiB (the usual unprivileged limit) instead of 64 KiB: the reader at the other
+// end gets frames in fewer, larger pieces and the two sides wait on each other less.
+void WidenStdoutPipe() {
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+}
+
+// Frame-sized blocks (decoder packets and frames) are freed and allocated again for every
+// frame. Kept in one heap and never handed back to the kernel, they are reused without page
+// faults; per-thread arenas would map and unmap their own heaps as frames cross threads.
+void KeepFrameMemory() {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 int ListFunctions(const Options& o) {
   PluginChain chain(FindPlugin(o.plugin));
@@ -111,6 +130,7 @@ int Run(const Options& o) {
                                                                                : props.frameCount);
   int64_t frames = 1;
   {
+    if (toStdout) WidenStdoutPipe();
     MediaOutput out(plan, toStdout ? "pipe:1" : temp->WritePath(), props, still ? nullptr : in.Format(), threads);
     if (!o.quiet)
       for (const std::string& d : out.Dropped())
@@ -140,6 +160,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   using namespace tinct::cli;
+  KeepFrameMemory();  // before any thread starts
   Options o;
   try {
     o = ParseOptions(argc, argv);

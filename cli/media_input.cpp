@@ -1,9 +1,11 @@
 #include "cli/media_input.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavutil/pixdesc.h>
 }
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -49,6 +51,21 @@ class LogCapture {
 
 int InterruptCallback(void*) { return g_interrupt && *g_interrupt; }
 
+// libavdevice (and the many libraries it pulls in) takes longer to load than most jobs take to
+// start; only lavfi: sources need it, so it is loaded when one is opened.
+bool RegisterDevices() {
+  static const bool loaded = [] {
+    const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+    void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return false;
+    auto registerAll = reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all"));
+    if (!registerAll) return false;
+    registerAll();
+    return true;
+  }();
+  return loaded;
+}
+
 int64_t EstimateFrameCount(const AVFormatContext* fmt, const AVStream* st, AVRational rate) {
   if (st->nb_frames > 0) return st->nb_frames;
   if (st->duration > 0 && rate.num > 0)
@@ -68,9 +85,6 @@ void CaptureInputLog(bool verbose) {
 }
 
 MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPacket()) {
-  static const bool registered = (avdevice_register_all(), true);
-  (void)registered;
-
   name_ = spec.path == "-" ? "stdin" : spec.path;
   std::string url = spec.path;
   const AVInputFormat* forced = nullptr;
@@ -82,7 +96,7 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
     av_dict_set(&opts, "framerate", (std::to_string(spec.rawRate.num) + "/" + std::to_string(spec.rawRate.den)).c_str(), 0);
     if (spec.path == "-") url = "pipe:0";
   } else if (spec.path.rfind("lavfi:", 0) == 0) {
-    forced = av_find_input_format("lavfi");
+    if (RegisterDevices()) forced = av_find_input_format("lavfi");
     url = spec.path.substr(6);
     if (!forced) throw RuntimeError("this FFmpeg has no lavfi input device");
   } else if (spec.path == "-") {

@@ -1,11 +1,13 @@
 #include "cli/media_output.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
+#include <new>
 
 #include "cli/errors.h"
 
@@ -190,6 +192,32 @@ void MediaOutput::Drain() {
   }
 }
 
+bool MediaOutput::WriteAsRawPacket(AVFrame* frame) {
+  // What the rawvideo encoder would produce, a tightly packed copy of the picture, is the
+  // frame's own memory when its rows are already packed: the packet refers to it.
+  if (plan_.encoder != "rawvideo" || frame->format != enc_->pix_fmt || !frame->buf[0] || frame->buf[1] ||
+      frame->extended_buf)
+    return false;
+  const int tight = av_image_get_linesize(enc_->pix_fmt, frame->width, 0);
+  const int size = av_image_get_buffer_size(enc_->pix_fmt, frame->width, frame->height, 1);
+  if (tight <= 0 || size <= 0 || frame->linesize[0] != tight) return false;
+  const AVBufferRef* buf = frame->buf[0];
+  if (frame->data[0] < buf->data || frame->data[0] + size > buf->data + buf->size) return false;
+  PacketPtr pkt = NewAvPacket();
+  pkt->buf = av_buffer_ref(frame->buf[0]);
+  if (!pkt->buf) throw std::bad_alloc();
+  pkt->data = frame->data[0];
+  pkt->size = size;
+  pkt->flags |= AV_PKT_FLAG_KEY;
+  pkt->pts = pkt->dts = frame->pts;
+  pkt->stream_index = video_->index;
+  av_packet_rescale_ts(pkt.get(), enc_->time_base, video_->time_base);
+  std::lock_guard<std::mutex> lock(mux_);
+  int err = av_interleaved_write_frame(fmt_, pkt.get());
+  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+  return true;
+}
+
 void MediaOutput::WriteVideo(AVFrame* frame) {
   // Keep the input's timestamps; where they are missing or not increasing, continue at the
   // nominal frame rate.
@@ -203,6 +231,7 @@ void MediaOutput::WriteVideo(AVFrame* frame) {
   frame->pts = pts;
   frame->color_range = plan_.colour.range;
   frame->colorspace = plan_.colour.matrix;
+  if (WriteAsRawPacket(frame)) return;
   int err = avcodec_send_frame(enc_.get(), frame);
   if (err < 0) throw RuntimeError("encoding failed: " + AvErrorText(err));
   Drain();

@@ -51,6 +51,7 @@ class MediaOutput {
 
  private:
   void Drain();
+  bool WriteAsRawPacket(AVFrame* frame);
 
   OutputPlan plan_;
   AVFormatContext* fmt_ = nullptr;

@@ -14,7 +14,9 @@ extern "C" {
 #include <thread>
 #include <unordered_map>
 
+#include "cli/buffer_frames.h"
 #include "cli/errors.h"
+#include "cli/packed_rgb.h"
 #include "cli/temp_output.h"
 
 namespace tinct::cli {
@@ -41,11 +43,11 @@ void ConverterPool::Convert(const uint8_t* const srcPlanes[], const int srcPitch
   idle_.push_back(std::move(c));
 }
 
-// Frames the source clip can hand out: decoded input frames by number (video), or one whole
+// Frames the source clip can hand out: input frames by number, each once (video), or one whole
 // picture cut into row bands (still).
 struct FrameServer::Sources {
   std::mutex m;
-  std::unordered_map<int, std::shared_ptr<AVFrame>> decoded;
+  std::unordered_map<int, PVideoFrame> decoded;  // an empty handle: already handed out
   PVideoFrame picture;  // still mode: the whole converted picture
   int bandHeight = 0;
 };
@@ -82,6 +84,7 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
   resultInfo_ = result_->GetVideoInfo();
   CheckResult(sourceInfo_, resultInfo_);
   toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb, ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
+  pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
 }
 
 FrameServer::~FrameServer() {
@@ -90,7 +93,6 @@ FrameServer::~FrameServer() {
 }
 
 PVideoFrame FrameServer::Produce(int n) {
-  std::shared_ptr<AVFrame> src;
   {
     std::lock_guard<std::mutex> lock(sources_->m);
     if (sources_->picture) {
@@ -109,18 +111,44 @@ PVideoFrame FrameServer::Produce(int n) {
     if (it == sources_->decoded.end())
       throw RuntimeError("the script asked for frame " + std::to_string(n) +
                          ", which is not being served (tinct serves each frame in turn)");
-    src = it->second;
+    if (!it->second)
+      throw RuntimeError("the script asked for frame " + std::to_string(n) +
+                         " twice (tinct hands each input frame out once)");
+    // Handed over exclusively, so the plugin adjusts it in place.
+    return std::move(it->second);
   }
-  PVideoFrame frame = host::NewFrame(sourceInfo_);
+}
+
+PVideoFrame FrameServer::ToSource(AVFrame* decoded) {
+  const VideoProps& p = in_.Props();
+  if (IsPackedMove(p.format, rgb_)) {
+    // Already the plugin's layout: the decoded picture itself when nobody else holds it.
+    if (PVideoFrame own = AdoptDecoded(decoded, sourceInfo_.RowSize())) {
+      if (p.format != rgb_) FillOpaqueAlpha(own->GetWritePtr(), own->GetPitch(), p.width, p.height);
+      return own;
+    }
+    PVideoFrame frame = pool_->Get();
+    PackedMove(p.format, decoded->data[0], decoded->linesize[0], rgb_, frame->GetWritePtr(), frame->GetPitch(),
+               p.width, p.height);
+    return frame;
+  }
+  PVideoFrame frame = pool_->Get();
   uint8_t* dst[4] = {frame->GetWritePtr(), nullptr, nullptr, nullptr};
   int dstPitch[4] = {frame->GetPitch(), 0, 0, 0};
-  toRgb_->Convert(src->data, src->linesize, dst, dstPitch);
+  toRgb_->Convert(decoded->data, decoded->linesize, dst, dstPitch);
   return frame;
 }
 
-void FrameServer::ToOutput(const PVideoFrame& frame, AVFrame* dst, const OutputPlan& plan) {
+FramePtr FrameServer::ToOutput(const PVideoFrame& frame, const OutputPlan& plan) {
   if (frame->GetRowSize() != resultInfo_.RowSize() || frame->GetHeight() != resultInfo_.height)
     throw RuntimeError("the script returned a frame of the wrong size");
+  // FFV1's BGR0 ignores the fourth byte, so BGRA pixels serve as they are.
+  const bool sameLayout = plan.pixelFormat == rgb_ || (plan.pixelFormat == AV_PIX_FMT_BGR0 &&
+                                                       rgb_ == AV_PIX_FMT_BGRA && plan.encoder == "ffv1");
+  if (sameLayout)
+    if (FramePtr shared = ReferAsAvFrame(frame, plan.pixelFormat, resultInfo_.width)) return shared;
+  FramePtr out = NewAvFrame();
+  AVFrame* dst = out.get();
   dst->format = plan.pixelFormat;
   dst->width = resultInfo_.width;
   dst->height = resultInfo_.height;
@@ -131,10 +159,11 @@ void FrameServer::ToOutput(const PVideoFrame& frame, AVFrame* dst, const OutputP
   if (plan.pixelFormat == rgb_) {
     av_image_copy_plane(dst->data[0], dst->linesize[0], src[0], srcPitch[0], frame->GetRowSize(),
                         frame->GetHeight());
-    return;
+    return out;
   }
   if (!fromRgb_) throw RuntimeError("internal: no output converter");
   fromRgb_->Convert(src, srcPitch, dst->data, dst->linesize);
+  return out;
 }
 
 int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress) {
@@ -147,7 +176,7 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
   std::condition_variable cv;
   struct Job {
     int n;
-    std::shared_ptr<AVFrame> frame;
+    FramePtr frame;
   };
   std::deque<Job> todo;
   std::map<int, FramePtr> ready;
@@ -176,7 +205,7 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return stop || inFlight < capacity; });
         if (stop) return;
-        todo.push_back({static_cast<int>(n), std::shared_ptr<AVFrame>(f.release(), FrameDeleter())});
+        todo.push_back({static_cast<int>(n), std::move(f)});
         ++inFlight;
         ++total;
         cv.notify_all();
@@ -202,20 +231,21 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
             job = std::move(todo.front());
             todo.pop_front();
           }
+          const int64_t pts = job.frame->pts;
+          PVideoFrame source = ToSource(job.frame.get());
+          job.frame.reset();
           {
             std::lock_guard<std::mutex> lock(sources_->m);
-            sources_->decoded[job.n] = job.frame;
+            sources_->decoded[job.n] = std::move(source);
           }
           PVideoFrame result = result_->GetFrame(job.n, env);
           {
             std::lock_guard<std::mutex> lock(sources_->m);
             sources_->decoded.erase(job.n);
           }
-          FramePtr encoded = NewAvFrame();
-          ToOutput(result, encoded.get(), plan);
-          encoded->pts = job.frame->pts;
+          FramePtr encoded = ToOutput(result, plan);
+          encoded->pts = pts;
           result = PVideoFrame();
-          job.frame.reset();
           std::lock_guard<std::mutex> lock(m);
           ready.emplace(job.n, std::move(encoded));
           cv.notify_all();
@@ -342,8 +372,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
   if (plan.pixelFormat != rgb_)
     fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,
                                                ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, plan.pixelFormat, plan.colour);
-  FramePtr encoded = NewAvFrame();
-  ToOutput(whole, encoded.get(), plan);
+  FramePtr encoded = ToOutput(whole, plan);
   encoded->pts = 0;
   out.WriteVideo(encoded.get());
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "cli/buffer_frames.h"
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/plugin_chain.h"
@@ -47,7 +48,10 @@ class FrameServer {
  private:
   struct Sources;
   PVideoFrame Produce(int n);
-  void ToOutput(const PVideoFrame& frame, AVFrame* dst, const OutputPlan& plan);
+  // The decoded frame as the source clip's frame: adopted in place, moved or converted.
+  PVideoFrame ToSource(AVFrame* decoded);
+  // The frame for the encoder: the result's own pixels where the layouts agree, else a copy.
+  FramePtr ToOutput(const PVideoFrame& frame, const OutputPlan& plan);
 
   MediaInput& in_;
   PluginChain& chain_;
@@ -57,6 +61,7 @@ class FrameServer {
   VideoInfo sourceInfo_, resultInfo_;
   std::unique_ptr<Sources> sources_;
   std::unique_ptr<ConverterPool> toRgb_, fromRgb_;
+  std::unique_ptr<FramePool> pool_;  // source frames
   PClip source_, result_;
 };
 
