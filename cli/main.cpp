@@ -168,6 +168,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n", e.what());
     return 2;
   }
+  // The plugin carries its own copy of the pixel code and reads the level from the environment
+  // when its filters are built, which happens later.
+  if (!o.simd.empty()) setenv("TINCT_SIMD", o.simd.c_str(), 1);
   av_log_set_level(o.verbose ? AV_LOG_WARNING : AV_LOG_ERROR);
   CaptureInputLog(o.verbose);
   try {

@@ -13,7 +13,7 @@ namespace tinct::cli {
 
 namespace {
 
-enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate };
+enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate, kSimd };
 
 int64_t WholeNumber(const char* text, const char* option, int64_t min, int64_t max) {
   errno = 0;
@@ -65,6 +65,8 @@ std::string UsageText() {
          "  -i, --info            print the clip's properties after the script, write nothing\n"
          "  -p, --plugin FILE     plugin library to load (default: libtinct.so beside tinct)\n"
          "  -t, --threads N       frames in flight on N threads (default 0: one per core)\n"
+         "      --simd LEVEL      instruction set of the plugin's pixel loops: auto (default),\n"
+         "                        scalar, sse4.1, avx2 or avx512 (above the CPU's: its best)\n"
          "  -F, --frame N         for a still-image output: which frame (default 0)\n"
          "  -n, --frames N        stop after N frames\n"
          "      --rgb24           hand the plugin RGB24 frames (default RGB32)\n"
@@ -89,6 +91,7 @@ Options ParseOptions(int argc, char** argv) {
       {"rgb24", no_argument, nullptr, kRgb24},    {"raw", no_argument, nullptr, 'R'},
       {"raw-in", no_argument, nullptr, kRawIn},   {"size", required_argument, nullptr, kSize},
       {"format", required_argument, nullptr, kFormat}, {"rate", required_argument, nullptr, kRate},
+      {"simd", required_argument, nullptr, kSimd},
       {"quiet", no_argument, nullptr, 'q'},       {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
@@ -115,6 +118,11 @@ Options ParseOptions(int argc, char** argv) {
           throw UsageError("invalid value '" + o.rawFormat + "' for --format (expected bgra or bgr24)");
         break;
       case kRate: ParseRate(optarg, o); break;
+      case kSimd:
+        o.simd = optarg;
+        if (o.simd != "auto" && o.simd != "scalar" && o.simd != "sse4.1" && o.simd != "avx2" && o.simd != "avx512")
+          throw UsageError("invalid value '" + o.simd + "' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)");
+        break;
       case 'q': o.quiet = true; break;
       case 'v': o.verbose = true; break;
       case 'h': help = true; break;

@@ -13,6 +13,7 @@ struct Options {
   std::string script;
   std::string plugin;        // empty: look beside the executable, then the built-in default
   int threads = 0;           // 0: one per core
+  std::string simd;          // --simd: auto, scalar, sse4.1, avx2 or avx512; empty: not given
   bool quiet = false;
   bool verbose = false;      // let FFmpeg's own log through
   bool rgb24 = false;        // hand the plugin RGB24 instead of RGB32

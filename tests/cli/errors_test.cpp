@@ -92,6 +92,8 @@ const ErrorCase kCases[] = {
     {"unknown option", "", {"--bogus", "a", "b", "c"}, 2, "unknown option --bogus"},
     {"raw input without size", "", {"-", "@out.mkv", "Tinctora()"}, 2, "raw input needs --size"},
     {"bad thread count", "", {"-t", "x", "a", "b", "c"}, 2, "invalid value 'x' for --threads"},
+    {"unknown simd level", "in.png", {"--simd", "sse2", "@in.png", "@out.png", "Tinctora()"}, 2,
+     "invalid value 'sse2' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)"},
 };
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};

@@ -98,6 +98,33 @@ TEST(Lossless, ChainEqualsItsCallsInTurn) {
   EXPECT_EQ(chained, direct);
 }
 
+// The plugin's vector paths against its scalar one, through --simd: widths with vector tails,
+// both pixel formats, each function. "auto" and no option both mean the best level the CPU
+// has, unless TINCT_SIMD is set for the whole run (no option then inherits it).
+TEST(Lossless, SimdScalarGivesTheSameBytes) {
+  TempDir dir;
+  constexpr int kWide = 67, kTall = 9;
+  for (int step : {4, 3}) {
+    const Bytes src = PatternFrames(kWide, kTall, step, 2, 21);
+    WriteFile(dir / "in.raw", src);
+    for (const Case& c : kCases) {
+      auto run = [&](std::vector<std::string> simd) {
+        std::vector<std::string> args{"--raw-in", "--size", "67x9", "--raw", "-q"};
+        if (step == 3) args.insert(args.end(), {"--format", "bgr24", "--rgb24"});
+        args.insert(args.end(), simd.begin(), simd.end());
+        args.insert(args.end(), {dir / "in.raw", dir / "out.raw", c.script});
+        RunResult r = Tinct(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadFile(dir / "out.raw");
+      };
+      const Bytes scalar = run({"--simd", "scalar"});
+      EXPECT_EQ(scalar, ApplyDirect({c.call}, src, kWide, kTall, step, 2)) << c.script << ", step " << step;
+      EXPECT_EQ(run({"--simd", "auto"}), scalar) << c.script << ", step " << step;
+      EXPECT_EQ(run({}), scalar) << c.script << ", step " << step;
+    }
+  }
+}
+
 TEST(Lossless, StdoutIsNutThatFfmpegReads) {
   TempDir dir;
   const Bytes src = PatternFrames(kW, kH, 4, kFrames, 5);

@@ -36,6 +36,9 @@ TEST(Options, ShortAndLongFormsAnywhere) {
   EXPECT_EQ(o.rateDen, 1001);
 
   EXPECT_EQ(Parse({"--list"}).mode, Options::Mode::List);
+  EXPECT_EQ(Parse({"a", "b", "c"}).simd, "");
+  for (const char* level : {"auto", "scalar", "sse4.1", "avx2", "avx512"})
+    EXPECT_EQ(Parse({"--simd", level, "a", "b", "c"}).simd, level);
   o = Parse({"-i", "in.png", "Tinctora"});
   EXPECT_EQ(o.mode, Options::Mode::Info);
   EXPECT_EQ(o.script, "Tinctora");
@@ -58,6 +61,9 @@ TEST(Options, UsageErrors) {
       {"--frame", "1", "--frames", "2", "a", "b", "c"},
       {"--nope", "a", "b", "c"},
       {"a", "b", "c", "-t"},
+      {"--simd", "sse2", "a", "b", "c"},
+      {"--simd", "", "a", "b", "c"},
+      {"a", "b", "c", "--simd"},
   };
   for (const auto& args : bad) {
     std::string joined;
