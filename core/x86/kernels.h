@@ -151,11 +151,17 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   return Isa::ShuffleBytes(bytes, Isa::Table8(kValueControls.t, sector) + Isa::BlockLaneBytes());
 }
 
-// thirds[i] = (i + 1) div 3 over the table, read with the index clamped into it; the product
-// form is exact for 1..1024 (checked against the table when an instance is built).
+// A channel as the output sees it: thirds[i] read with i clamped into the table, then clamped
+// to 0..255. Takes sum = the index's sum before its >> 9 plus 512, so that sum >> 9 = i + 1.
+// thirds[i] = (i + 1) div 3 (checked against the table when an instance is built), and
+// v div 3 = (v x 21846) >> 16 for 0 <= v < 32768. On this path i + 1 lies in -509..1276
+// (i3 <= 3 x 130560, |P(k)| <= 1024 x 130560 >> 9), inside int16, so the signed 16-bit product
+// gives v div 3 for v >= 0 and a negative lane for v < 0 (its high half, all ones, times 21846
+// gives -1). Above the table's end (i > 1023) both sides come to 341 or more: 255 after the
+// packs; below it both come to 0.
 template <class Isa>
-inline typename Isa::I Third(typename Isa::I i) {
-  return Isa::MulHiU16(Clamp<Isa>(i, 0, 1023) + Isa::Splat(1), Isa::Splat(21846));
+inline typename Isa::I ThirdOfSum(typename Isa::I sum) {
+  return Isa::MulHiS16(sum >> 9, Isa::Splat(0x55565556));  // 21846 in both 16-bit halves
 }
 
 template <class Isa>
@@ -173,22 +179,23 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I above = mx - mid, below = mid - mn;
   const I d = ((mx - mn) + Isa::Max(above, below)) >> 1;
 
-  // Source sector by channel order, first matching row wins.
+  // Source sector by channel order. The table's rows pair up by the lowest channel: blue lowest
+  // (ties with green count as blue) gives 0 or 1, red lowest (ties with blue count as red) 2 or
+  // 3, green lowest 4 or 5; the even one when the channel after the lowest (red, green, blue in
+  // turn) is strictly above the remaining one. Every order with two channels unequal meets
+  // its own row this way. Greys take 5 instead of 0, which changes nothing: d = 0 makes the
+  // scaled amplitude 0, so every candidate is the same third and the sector places only equals
+  // (and the hue row read is 0 either way).
   const M rg = Isa::Gt(r, g), gb = Isa::Gt(g, b), br = Isa::Gt(b, r);
   const M gr = Isa::Gt(g, r), bg = Isa::Gt(b, g), rb = Isa::Gt(r, b);
-  const M c0 = Isa::AndNot(rg, bg) | (Isa::Eq(r, g) & Isa::Eq(g, b));
-  const M c1 = Isa::AndNot(rb, rg);
-  const M c2 = Isa::AndNot(gb, rb);
-  const M c3 = Isa::AndNot(gr, gb);
-  const M c4 = Isa::AndNot(br, gr);
-  const I src = Isa::Select(
-      c0, Isa::Splat(0),
-      Isa::Select(c1, Isa::Splat(1),
-                  Isa::Select(c2, Isa::Splat(2),
-                              Isa::Select(c3, Isa::Splat(3), Isa::Select(c4, Isa::Splat(4), Isa::Splat(5))))));
+  const M blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
+  const M redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
+  const M even = Isa::SelectMask(blueLow, rg, Isa::SelectMask(redLow, gb, br));
+  const I pair = Isa::Select(blueLow, Isa::Splat(0), Isa::Select(redLow, Isa::Splat(2), Isa::Splat(4)));
   const I one = Isa::Splat(1);
+  const I src = Isa::Select(even, pair, pair + one);
   const I spread = above - below;  // s - 3 mid
-  const I row = Isa::Select(Isa::Eq(src & one, one), d + spread, d - spread) >> 1;
+  const I row = Isa::Select(even, d - spread, d + spread) >> 1;
   const I code = Isa::Gather16(a.hueCode, (row << 8) + d);
   const I sector = TurnSector<Isa>((code >> 9) + src);
   const I f = code & Isa::Splat(511);
@@ -198,22 +205,23 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // product fits in 32 bits on this path.
   const I level = Clamp<Isa>(
       ((s * Isa::Splat(a.intensityScale) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix), 0, kFull);
-  const I i3 = level + level + level;
+  // 3 x level, with the +256 rounding term and the +512 ThirdOfSum takes.
+  const I i3r = level + level + level + Isa::Splat(768);
 
   const I pos = Isa::Select(Isa::Eq(sector & one, one), Isa::Splat(512) - f, f);
   const M high = Isa::Gt(pos, k255);  // pos >= 256
   const I ka = pos - k256;
   const I pa = (ka + ka) * amp;
-  const I av = Third<Isa>((i3 + ((pa + k256) >> 9) + k256) >> 9);
+  const I av = ThirdOfSum<Isa>(i3r + ((pa + k256) >> 9));
   // 2 x kc x amp with kc = 768 - pos = 512 - ka above, pos + 256 = ka + 512 below.
   const I amp1024 = amp << 10;
   const I pc = (Isa::Select(high, amp1024 - pa, pa + amp1024) + k256) >> 9;
   const I zero = Isa::Splat(0);
-  const I cv = Third<Isa>((i3 + Isa::Select(high, pc, zero - pc) + k256) >> 9);
+  const I cv = ThirdOfSum<Isa>(i3r + Isa::Select(high, pc, zero - pc));
   const I amp2 = amp + amp;
-  const I ev = Third<Isa>((i3 + k256 + Isa::Select(high, zero - amp2, amp2)) >> 9);  // Lo or Hi
+  const I ev = ThirdOfSum<Isa>(i3r + Isa::Select(high, zero - amp2, amp2));  // Lo or Hi
 
-  // Thirds run up to 341: the packs clamp them to 255.
+  // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
   const I bytes = Isa::PackBytes(av, cv, ev, zero);
   const I control = Isa::Select(high, Isa::Table8(kIntensityHigh.t, sector),
                                 Isa::Table8(kIntensityLow.t, sector));

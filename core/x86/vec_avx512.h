@@ -33,9 +33,8 @@ struct Avx512 {
   static I Splat(int32_t x) { return {_mm512_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm512_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm512_max_epi32(a.v, b.v)}; }
-  // Unsigned high half of 16-bit products, per 16-bit half: for lanes whose high halves are
-  // zero in both operands this is (a * b) >> 16 for a, b below 65536.
-  static I MulHiU16(I a, I b) { return {_mm512_mulhi_epu16(a.v, b.v)}; }
+  // Signed high half of 16-bit products, per 16-bit half.
+  static I MulHiS16(I a, I b) { return {_mm512_mulhi_epi16(a.v, b.v)}; }
   // Per 128-bit block, the 16 bytes a0..a3 b0..b3 c0..c3 d0..d3 (block pixel j's value of a at
   // byte j, and so on), each clamped to 0..255 on the way: the saturating packs clamp to int16
   // and then to 0..255, which is the clamp to 0..255.
@@ -55,6 +54,7 @@ struct Avx512 {
   static M Gt(I a, I b) { return {_mm512_cmpgt_epi32_mask(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {static_cast<__mmask16>(a.k & ~b.k)}; }
   static I Select(M m, I a, I b) { return {_mm512_mask_blend_epi32(m.k, b.v, a.v)}; }
+  static M SelectMask(M m, M a, M b) { return {static_cast<__mmask16>((m.k & a.k) | (~m.k & b.k))}; }
 
   static I Gather32(const int32_t* t, I idx) {
     const __m256i lo = _mm512_castsi512_si256(idx.v), hi = _mm512_extracti64x4_epi64(idx.v, 1);

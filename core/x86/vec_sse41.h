@@ -34,9 +34,8 @@ struct Sse41 {
   static I Splat(int32_t x) { return {_mm_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm_max_epi32(a.v, b.v)}; }
-  // Unsigned high half of 16-bit products, per 16-bit half: for lanes whose high halves are
-  // zero in both operands this is (a * b) >> 16 for a, b below 65536.
-  static I MulHiU16(I a, I b) { return {_mm_mulhi_epu16(a.v, b.v)}; }
+  // Signed high half of 16-bit products, per 16-bit half.
+  static I MulHiS16(I a, I b) { return {_mm_mulhi_epi16(a.v, b.v)}; }
   // Per 128-bit block, the 16 bytes a0..a3 b0..b3 c0..c3 d0..d3 (block pixel j's value of a at
   // byte j, and so on), each clamped to 0..255 on the way: the saturating packs clamp to int16
   // and then to 0..255, which is the clamp to 0..255.
@@ -64,6 +63,7 @@ struct Sse41 {
   static M Gt(I a, I b) { return {_mm_cmpgt_epi32(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {_mm_andnot_si128(b.v, a.v)}; }  // a and not b
   static I Select(M m, I a, I b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
+  static M SelectMask(M m, M a, M b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
 
   // No gather instruction: four scalar reads.
   static I Gather32(const int32_t* t, I idx) {
