@@ -18,6 +18,7 @@ frames=${FRAMES:-200}
 runs=${RUNS:-5}
 rounds=${ROUNDS:-2}
 work=${WORK:-$(mktemp -d)}
+mkdir -p "$work"
 keep=${WORK:+1}
 cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
 trap cleanup EXIT
