@@ -20,8 +20,10 @@ constexpr int32_t kFull = 130560;  // full-scale level, 255 x 512
 // Byte-shuffle controls that place a pixel's three output candidates as blue, green, red (the
 // fourth byte zero): byte k names the candidate for channel k, candidate i of block pixel j
 // sitting at byte 4 i + j (PackBytes); BlockLaneBytes adds the j.
+// Entries 6..15 repeat 0..9, so a sector turned by whole sectors (up to 10) needs no reduction
+// where a 16-entry lookup is one instruction.
 struct Controls {
-  int32_t t[8];
+  int32_t t[16];
 };
 constexpr int32_t Control(int blue, int green, int red) {
   return blue * 4 | (green * 4) << 8 | (red * 4) << 16 | static_cast<int32_t>(0x80000000u);
@@ -35,7 +37,8 @@ constexpr int ValueCandidate(int channel, int sector) {
 }
 constexpr Controls ValueControls() {
   Controls c{};
-  for (int s = 0; s < 6; ++s) c.t[s] = Control(ValueCandidate(2, s), ValueCandidate(1, s), ValueCandidate(0, s));
+  for (int s = 0; s < 16; ++s)
+    c.t[s] = Control(ValueCandidate(2, s % 6), ValueCandidate(1, s % 6), ValueCandidate(0, s % 6));
   return c;
 }
 constexpr Controls kValueControls = ValueControls();
@@ -58,9 +61,9 @@ constexpr int IntensityCandidate(int channel, int s, bool high) {
 }
 constexpr Controls IntensityControls(bool high) {
   Controls c{};
-  for (int s = 0; s < 6; ++s)
-    c.t[s] = Control(IntensityCandidate(2, s, high), IntensityCandidate(1, s, high),
-                     IntensityCandidate(0, s, high));
+  for (int s = 0; s < 16; ++s)
+    c.t[s] = Control(IntensityCandidate(2, s % 6, high), IntensityCandidate(1, s % 6, high),
+                     IntensityCandidate(0, s % 6, high));
   return c;
 }
 constexpr Controls kIntensityHigh = IntensityControls(true);
@@ -106,6 +109,17 @@ inline typename Isa::I TurnSector(typename Isa::I sector) {
   return Isa::Select(Isa::Gt(sector, Isa::Splat(5)), sector - Isa::Splat(6), sector);
 }
 
+// controls[sector mod 6] for a turned sector in 0..10: one 16-entry lookup where the
+// instruction set has it, else the reduction and an 8-entry lookup.
+template <class Isa>
+inline typename Isa::I ControlOf(const Controls& controls, typename Isa::I turned) {
+  if constexpr (Isa::kLanes == 16) {
+    return Isa::Table16(controls.t, turned);
+  } else {
+    return Isa::Table8(controls.t, TurnSector<Isa>(turned));
+  }
+}
+
 template <class Isa, bool kLightness>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
@@ -121,7 +135,7 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   const I diff = Isa::Select(rMax, g - b, Isa::Select(gMax, b - r, r - g));
   const I turn = Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
   const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
-  const I sector = TurnSector<Isa>((code >> 9) + turn);
+  const I sector = (code >> 9) + turn;  // turned, not reduced: ControlOf reads it mod 6
   const I f = code & Isa::Splat(511);
 
   I chr, m;
@@ -148,7 +162,7 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   const I down = m + (((chr << 9) - cf + k256) >> 9) + k256;
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
-  return Isa::ShuffleBytes(bytes, Isa::Table8(kValueControls.t, sector) + Isa::BlockLaneBytes());
+  return Isa::ShuffleBytes(bytes, ControlOf<Isa>(kValueControls, sector) + Isa::BlockLaneBytes());
 }
 
 // A channel as the output sees it: thirds[i] read with i clamped into the table, then clamped
@@ -197,7 +211,8 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I spread = above - below;  // s - 3 mid
   const I row = Isa::Select(even, d - spread, d + spread) >> 1;
   const I code = Isa::Gather16(a.hueCode, (row << 8) + d);
-  const I sector = TurnSector<Isa>((code >> 9) + src);
+  // Turned, not reduced: its parity is that of the sector mod 6, and ControlOf reads it mod 6.
+  const I sector = (code >> 9) + src;
   const I f = code & Isa::Splat(511);
 
   const I amp = Clamp<Isa>(Isa::Splat(a.satFix) * d, 0, kFull);
@@ -223,8 +238,8 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
 
   // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
   const I bytes = Isa::PackBytes(av, cv, ev, zero);
-  const I control = Isa::Select(high, Isa::Table8(kIntensityHigh.t, sector),
-                                Isa::Table8(kIntensityLow.t, sector));
+  const I control = Isa::Select(high, ControlOf<Isa>(kIntensityHigh, sector),
+                                ControlOf<Isa>(kIntensityLow, sector));
   return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
 }
 

@@ -50,6 +50,10 @@ struct Avx512 {
     return {_mm512_permutexvar_epi32(idx.v, _mm512_castsi256_si512(
                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t))))};
   }
+  // t[idx] for idx in 0..15.
+  static I Table16(const int32_t* t, I idx) {
+    return {_mm512_permutexvar_epi32(idx.v, _mm512_loadu_si512(t))};
+  }
   static M Eq(I a, I b) { return {_mm512_cmpeq_epi32_mask(a.v, b.v)}; }
   static M Gt(I a, I b) { return {_mm512_cmpgt_epi32_mask(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {static_cast<__mmask16>(a.k & ~b.k)}; }
