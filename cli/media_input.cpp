@@ -84,29 +84,29 @@ void CaptureInputLog(bool verbose) {
   av_log_set_callback(LogCallback);
 }
 
-MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPacket()) {
-  name_ = spec.path == "-" ? "stdin" : spec.path;
-  std::string url = spec.path;
+MediaInput::MediaInput(const InputSpec& source, int decodeThreads) : pkt_(NewAvPacket()) {
+  name_ = source.path == "-" ? "stdin" : source.path;
+  std::string url = source.path;
   const AVInputFormat* forced = nullptr;
   AVDictionary* opts = nullptr;
-  if (spec.raw) {
+  if (source.raw) {
     forced = av_find_input_format("rawvideo");
-    av_dict_set(&opts, "video_size", (std::to_string(spec.rawWidth) + "x" + std::to_string(spec.rawHeight)).c_str(), 0);
-    av_dict_set(&opts, "pixel_format", av_get_pix_fmt_name(spec.rawFormat), 0);
-    av_dict_set(&opts, "framerate", (std::to_string(spec.rawRate.num) + "/" + std::to_string(spec.rawRate.den)).c_str(), 0);
-    if (spec.path == "-") url = "pipe:0";
-  } else if (spec.path.rfind("lavfi:", 0) == 0) {
+    av_dict_set(&opts, "video_size", (std::to_string(source.rawWidth) + "x" + std::to_string(source.rawHeight)).c_str(), 0);
+    av_dict_set(&opts, "pixel_format", av_get_pix_fmt_name(source.rawFormat), 0);
+    av_dict_set(&opts, "framerate", (std::to_string(source.rawRate.num) + "/" + std::to_string(source.rawRate.den)).c_str(), 0);
+    if (source.path == "-") url = "pipe:0";
+  } else if (source.path.rfind("lavfi:", 0) == 0) {
     if (RegisterDevices()) forced = av_find_input_format("lavfi");
-    url = spec.path.substr(6);
+    url = source.path.substr(6);
     if (!forced) throw RuntimeError("this FFmpeg has no lavfi input device");
-  } else if (spec.path == "-") {
+  } else if (source.path == "-") {
     url = "pipe:0";
-  } else if (spec.path.find("://") == std::string::npos) {
+  } else if (source.path.find("://") == std::string::npos) {
     // Plain files: "file:" keeps names with colons from being read as protocols.
-    url = "file:" + spec.path;
+    url = "file:" + source.path;
   }
   // Image sequences are found by their %d pattern; a name without one is a single file.
-  if (!forced && spec.path.find('%') == std::string::npos) av_dict_set(&opts, "pattern_type", "none", 0);
+  if (!forced && source.path.find('%') == std::string::npos) av_dict_set(&opts, "pattern_type", "none", 0);
 
   LogCapture capture(&logErrors_);
   fmt_ = avformat_alloc_context();
@@ -118,7 +118,7 @@ MediaInput::MediaInput(const InputSpec& spec, int decodeThreads) : pkt_(NewAvPac
     throw RuntimeError("cannot open input '" + name_ + "': " + AvErrorText(err));
   }
   try {
-    Setup(decodeThreads, spec.path);
+    Setup(decodeThreads, source.path);
   } catch (...) {
     avformat_close_input(&fmt_);  // the destructor does not run for a constructor that throws
     throw;

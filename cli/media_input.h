@@ -30,7 +30,7 @@ struct VideoProps {
 
 class MediaInput {
  public:
-  MediaInput(const InputSpec& spec, int decodeThreads);
+  MediaInput(const InputSpec& source, int decodeThreads);
   ~MediaInput();
   MediaInput(const MediaInput&) = delete;
   MediaInput& operator=(const MediaInput&) = delete;

@@ -51,16 +51,16 @@ std::string FindPlugin(const std::string& option) {
 std::vector<ParamSpec> ParseParams(const std::string& p) {
   std::vector<ParamSpec> out;
   for (size_t i = 0; i < p.size();) {
-    ParamSpec spec{0, {}};
+    ParamSpec param{0, {}};
     if (p[i] == '[') {
       size_t close = p.find(']', i);
       if (close == std::string::npos) break;
-      spec.name = p.substr(i + 1, close - i - 1);
+      param.name = p.substr(i + 1, close - i - 1);
       i = close + 1;
     }
     if (i >= p.size()) break;
-    spec.type = p[i++];
-    out.push_back(spec);
+    param.type = p[i++];
+    out.push_back(param);
   }
   return out;
 }
