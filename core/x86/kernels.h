@@ -120,14 +120,25 @@ inline typename Isa::I ControlOf(const Controls& controls, typename Isa::I turne
   }
 }
 
+// The channels of lanes packed as 0x00RRGGBB, with their largest and smallest.
+template <class Isa>
+struct Unpacked {
+  typename Isa::I b, g, r, mx, mn;
+};
+
+template <class Isa>
+inline Unpacked<Isa> Unpack(typename Isa::I x) {
+  const typename Isa::I k255 = Isa::Splat(255);
+  const typename Isa::I b = x & k255, g = (x >> 8) & k255, r = x >> 16;
+  return {b, g, r, Isa::Max(r, Isa::Max(g, b)), Isa::Min(r, Isa::Min(g, b))};
+}
+
 template <class Isa, bool kLightness>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
-  const I k255 = Isa::Splat(255), k256 = Isa::Splat(256);
-  const I b = x & k255, g = (x >> 8) & k255, r = x >> 16;
-  const I mx = Isa::Max(r, Isa::Max(g, b));
-  const I mn = Isa::Min(r, Isa::Min(g, b));
+  const I k256 = Isa::Splat(256);
+  const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I c = mx - mn;
 
   // First match wins: red, then green, then blue as the largest channel.
@@ -183,9 +194,7 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   using I = typename Isa::I;
   using M = typename Isa::M;
   const I k255 = Isa::Splat(255), k256 = Isa::Splat(256);
-  const I b = x & k255, g = (x >> 8) & k255, r = x >> 16;
-  const I mx = Isa::Max(r, Isa::Max(g, b));
-  const I mn = Isa::Min(r, Isa::Min(g, b));
+  const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I s = r + g + b;
   const I mid = s - mx - mn;
   // d: (3 mx - s) >> 1 when s >= 3 mid, else (s - 3 mn) >> 1, that is (c + above) >> 1 when
