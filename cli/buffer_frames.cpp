@@ -10,17 +10,16 @@ namespace {
 constexpr int kPitchAlign = 64;
 constexpr int kSlack = 64;  // past the last row, for converters that write whole vectors
 
-class BufferFrame final : public VideoFrame {
- public:
-  // Takes over the reference `buf`.
-  BufferFrame(AVBufferRef* buf, uint8_t* data, int pitch, int rowSize, int height)
-      : VideoFrame(data, pitch, rowSize, height), buf_(buf) {}
-  ~BufferFrame() override { av_buffer_unref(&buf_); }
-  AVBufferRef* Buffer() const { return buf_; }
+// Adopted pixels are an FFmpeg buffer reference, given back when the host recycles the frame.
+void UnrefBuffer(void* owner) {
+  auto* buf = static_cast<AVBufferRef*>(owner);
+  av_buffer_unref(&buf);
+}
 
- private:
-  AVBufferRef* buf_;
-};
+// Takes over the reference `buf`.
+PVideoFrame FrameOver(AVBufferRef* buf, uint8_t* data, size_t bytes, int pitch, int rowSize, int height) {
+  return host::AdoptPixels(data, static_cast<int>(bytes), pitch, rowSize, height, UnrefBuffer, buf);
+}
 
 }  // namespace
 
@@ -36,7 +35,7 @@ FramePool::~FramePool() { av_buffer_pool_uninit(&pool_); }  // buffers still out
 PVideoFrame FramePool::Get() {
   AVBufferRef* buf = av_buffer_pool_get(pool_);
   if (!buf) throw std::bad_alloc();
-  return PVideoFrame(new BufferFrame(buf, buf->data, pitch_, rowSize_, height_));
+  return FrameOver(buf, buf->data, buf->size, pitch_, rowSize_, height_);
 }
 
 PVideoFrame AdoptDecoded(AVFrame* decoded, int rowSize) {
@@ -49,22 +48,23 @@ PVideoFrame AdoptDecoded(AVFrame* decoded, int rowSize) {
   const uint8_t* end = first + static_cast<ptrdiff_t>(decoded->linesize[0]) * (decoded->height - 1) + rowSize;
   if (first < buf->data || end > buf->data + buf->size) return PVideoFrame();
   decoded->buf[0] = nullptr;
-  PVideoFrame frame(new BufferFrame(buf, decoded->data[0], decoded->linesize[0], rowSize, decoded->height));
+  PVideoFrame frame = FrameOver(buf, decoded->data[0], static_cast<size_t>(buf->data + buf->size - first),
+                                decoded->linesize[0], rowSize, decoded->height);
   av_frame_unref(decoded);
   return frame;
 }
 
 FramePtr ReferAsAvFrame(const PVideoFrame& frame, AVPixelFormat format, int width) {
-  const auto* own = dynamic_cast<const BufferFrame*>(frame.get());
-  if (!own) return nullptr;
+  auto* buf = static_cast<AVBufferRef*>(host::PixelOwner(frame, UnrefBuffer));
+  if (!buf) return nullptr;
   FramePtr f = NewAvFrame();
-  f->buf[0] = av_buffer_ref(own->Buffer());
+  f->buf[0] = av_buffer_ref(buf);
   if (!f->buf[0]) throw std::bad_alloc();
-  f->data[0] = const_cast<uint8_t*>(own->GetReadPtr());
-  f->linesize[0] = own->GetPitch();
+  f->data[0] = const_cast<uint8_t*>(frame->GetReadPtr());
+  f->linesize[0] = frame->GetPitch();
   f->format = format;
   f->width = width;
-  f->height = own->GetHeight();
+  f->height = frame->GetHeight();
   return f;
 }
 

@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "cli/av_util.h"
-#include "host/interface/host_interface.h"
+#include "host/substitute/script_host.h"
 
 namespace tinct::cli {
 

@@ -90,6 +90,7 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
 FrameServer::~FrameServer() {
   result_ = PClip();
   source_ = PClip();
+  host::RecycleFrames();  // decoded pictures go back to FFmpeg now, not at the next run's first frame
 }
 
 PVideoFrame FrameServer::Produce(int n) {

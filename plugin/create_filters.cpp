@@ -61,15 +61,15 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
 
 }  // namespace
 
-AVSValue AVSC_CDECL CreateTinctora(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue CreateTinctora(const AVSValue& args, void*, IScriptEnvironment* env) {
   return CreateValueLightness(args, env, nullptr);
 }
 
-AVSValue AVSC_CDECL CreateTinctessa(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue CreateTinctessa(const AVSValue& args, void*, IScriptEnvironment* env) {
   return CreateValueLightness(args, env, "lightness");
 }
 
-AVSValue AVSC_CDECL CreateTinctivo(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue CreateTinctivo(const AVSValue& args, void*, IScriptEnvironment* env) {
   switch (CheckSource(args[0])) {
     case Source::kMissing: env->ThrowError("%s", kTinctivoNoClip); return AVSValue();
     case Source::kNotRgb: env->ThrowError("%s", kTinctivoNeedsRgb); return AVSValue();

@@ -6,8 +6,9 @@
 
 namespace tinct::plugin {
 
-AVSValue AVSC_CDECL CreateTinctora(AVSValue args, void* userData, IScriptEnvironment* env);
-AVSValue AVSC_CDECL CreateTinctessa(AVSValue args, void* userData, IScriptEnvironment* env);
-AVSValue AVSC_CDECL CreateTinctivo(AVSValue args, void* userData, IScriptEnvironment* env);
+// Registered through AsApplyFunc, which gives them the host's calling form.
+AVSValue CreateTinctora(const AVSValue& args, void* userData, IScriptEnvironment* env);
+AVSValue CreateTinctessa(const AVSValue& args, void* userData, IScriptEnvironment* env);
+AVSValue CreateTinctivo(const AVSValue& args, void* userData, IScriptEnvironment* env);
 
 }  // namespace tinct::plugin

@@ -10,9 +10,9 @@ struct ScriptFunction {
 };
 
 constexpr ScriptFunction kFunctions[] = {
-    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", tinct::plugin::CreateTinctora},
-    {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", tinct::plugin::CreateTinctessa},
-    {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", tinct::plugin::CreateTinctivo},
+    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", AsApplyFunc<tinct::plugin::CreateTinctora>},
+    {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", AsApplyFunc<tinct::plugin::CreateTinctessa>},
+    {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", AsApplyFunc<tinct::plugin::CreateTinctivo>},
 };
 
 }  // namespace

@@ -25,14 +25,14 @@ ValueLightnessFilter::ValueLightnessFilter(const PClip& source, const Parameters
                                            BrightnessMode mode)
     : GenericVideoFilter(source), transform(params, mode), pixelStep(PixelStep(vi)) {}
 
-PVideoFrame AVSC_CC ValueLightnessFilter::GetFrame(int n, IScriptEnvironment* env) {
+PVideoFrame ValueLightnessFilter::GetFrame(int n, IScriptEnvironment* env) {
   return AdjustFrame(*child.get(), n, env, transform, pixelStep);
 }
 
 IntensityFilter::IntensityFilter(const PClip& source, const Parameters& params)
     : GenericVideoFilter(source), transform(params), pixelStep(PixelStep(vi)) {}
 
-PVideoFrame AVSC_CC IntensityFilter::GetFrame(int n, IScriptEnvironment* env) {
+PVideoFrame IntensityFilter::GetFrame(int n, IScriptEnvironment* env) {
   return AdjustFrame(*child.get(), n, env, transform, pixelStep);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/intensity.h"
 #include "core/value_lightness.h"
-#include "host/interface/host_interface.h"
+#include "host/interface/clip_object.h"
 
 namespace tinct::plugin {
 
@@ -15,7 +15,7 @@ int PixelStep(const VideoInfo& vi);
 class ValueLightnessFilter final : public GenericVideoFilter {
  public:
   ValueLightnessFilter(const PClip& source, const Parameters& params, BrightnessMode mode);
-  PVideoFrame AVSC_CC GetFrame(int n, IScriptEnvironment* env) override;
+  PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
 
  private:
   const ValueLightnessTransform transform;
@@ -26,7 +26,7 @@ class ValueLightnessFilter final : public GenericVideoFilter {
 class IntensityFilter final : public GenericVideoFilter {
  public:
   IntensityFilter(const PClip& source, const Parameters& params);
-  PVideoFrame AVSC_CC GetFrame(int n, IScriptEnvironment* env) override;
+  PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
 
  private:
   const IntensityTransform transform;

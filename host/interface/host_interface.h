@@ -1,21 +1,36 @@
-// Our stand-in for the frame server's class-based plugin interface (version 3): the values,
-// clips, frames and environment a plugin sees. Written from what a plugin relies on; names are
-// spelled as the host spells them. Plain pointers, ints and a fixed virtual slot order only, so
-// the plugin and the host may live in different modules.
+// Our stand-in for the frame server's class-based plugin interface (version 3), laid out by hand
+// so that its bytes and calls are those of the real host, which is built by Microsoft's compiler:
+// plain records, tables of function pointers with explicit calling conventions, results returned
+// through a caller-provided slot. Any compiler that honours the conventions then speaks the host's
+// interface (mingw g++ for the DLL, g++ on Linux with the same layout where pointer sizes allow).
+// The inline functions here are the header's semantics that run inside whichever module calls
+// them: reference counts, GetWritePtr, value copies.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
-#ifdef _WIN32
-#define AVSC_CC __stdcall
-#define AVSC_CDECL __cdecl
+#if defined(_WIN32) && defined(__i386__)
+#define AVSC_CC __attribute__((stdcall))
+#define AVSC_CDECL __attribute__((cdecl))
+#define AVSC_THISCALL __attribute__((thiscall))
 #else
 #define AVSC_CC
 #define AVSC_CDECL
+#define AVSC_THISCALL
 #endif
 
 typedef unsigned char BYTE;
+// The host's `long` counts: 32 bits, changed only by interlocked operations.
+typedef int32_t AvsCount;
+
+namespace avs_interlocked {
+inline AvsCount Increment(AvsCount* c) { return __atomic_add_fetch(c, 1, __ATOMIC_SEQ_CST); }
+inline AvsCount Decrement(AvsCount* c) { return __atomic_sub_fetch(c, 1, __ATOMIC_SEQ_CST); }
+inline AvsCount Load(const AvsCount* c) { return __atomic_load_n(c, __ATOMIC_ACQUIRE); }
+}  // namespace avs_interlocked
 
 // pixel_type flags.
 enum {
@@ -31,7 +46,7 @@ enum {
 enum { SAMPLE_INT8 = 1 << 0, SAMPLE_INT16 = 1 << 1, SAMPLE_INT24 = 1 << 2, SAMPLE_INT32 = 1 << 3,
        SAMPLE_FLOAT = 1 << 4 };
 
-// Properties of a clip: picture, rate, length and audio.
+// Properties of a clip: picture, rate, length and audio (48 bytes).
 struct VideoInfo {
   int width = 0, height = 0;
   unsigned fps_numerator = 0, fps_denominator = 1;
@@ -63,110 +78,153 @@ struct VideoInfo {
   int BytesPerAudioSample() const { return nchannels * BytesPerChannelSample(); }
 };
 
-class IScriptEnvironment;
-class PVideoFrame;
-class PClip;
-class AVSValue;
-
-// One frame in memory. The module that made it frees it (virtual destructor) when the last
-// counted handle lets go; plugins only read its geometry and write through GetWritePtr.
-class VideoFrame {
- public:
-  VideoFrame(const VideoFrame&) = delete;
-  VideoFrame& operator=(const VideoFrame&) = delete;
-
-  const BYTE* GetReadPtr() const { return data; }
-  // Null unless this handle is the only one: shared frames must go through MakeWritable.
-  BYTE* GetWritePtr() const { return IsWritable() ? data : nullptr; }
-  int GetPitch() const { return pitch; }
-  int GetRowSize() const { return rowSize; }
-  int GetHeight() const { return height; }
-  bool IsWritable() const { return refcnt.load(std::memory_order_acquire) == 1; }
-  long RefCount() const { return refcnt.load(std::memory_order_acquire); }
-
- protected:
-  VideoFrame(BYTE* data_, int pitch_, int rowSize_, int height_)
-      : data(data_), pitch(pitch_), rowSize(rowSize_), height(height_) {}
-  virtual ~VideoFrame() = default;
-
- private:
-  friend class PVideoFrame;
-  void AddRef() { refcnt.fetch_add(1, std::memory_order_relaxed); }
-  void Release() {
-    if (refcnt.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-
-  std::atomic<long> refcnt{0};
-  BYTE* const data;
-  const int pitch, rowSize, height;
+// Pixel memory, owned and recycled by the host. refcount: frame records that use it.
+struct VideoFrameBuffer {
+  BYTE* data;
+  int data_size;
+  AvsCount sequence_number;  // bumped by every GetWritePtr: the host's cache sees the change
+  AvsCount refcount;
 };
 
-// Counted handle to a frame (interlocked count; the frame goes at zero).
+// A frame: a host-owned record over a buffer, no vtable. Plugins never free one; when its count
+// drops to zero it no longer holds its buffer, and the host reuses both.
+struct VideoFrame {
+  AvsCount refcount;
+  VideoFrameBuffer* vfb;
+  int offset, pitch, row_size, height, offsetU, offsetV, pitchUV;
+
+  int GetPitch() const { return pitch; }
+  int GetRowSize() const { return row_size; }
+  int GetHeight() const { return height; }
+  const BYTE* GetReadPtr() const { return vfb->data + offset; }
+  bool IsWritable() const {
+    return avs_interlocked::Load(&refcount) == 1 && avs_interlocked::Load(&vfb->refcount) == 1;
+  }
+  // Null unless this is the only holder of the frame and of its buffer.
+  BYTE* GetWritePtr() {
+    if (!IsWritable()) return nullptr;
+    avs_interlocked::Increment(&vfb->sequence_number);
+    return vfb->data + offset;
+  }
+  AvsCount RefCount() const { return avs_interlocked::Load(&refcount); }
+};
+
+// Counted handle to a frame: one pointer.
 class PVideoFrame {
  public:
   PVideoFrame() = default;
-  PVideoFrame(VideoFrame* f) : p(f) { if (p) p->AddRef(); }
-  PVideoFrame(const PVideoFrame& o) : p(o.p) { if (p) p->AddRef(); }
+  PVideoFrame(VideoFrame* f) : p(f) { AddRef(p); }
+  PVideoFrame(const PVideoFrame& o) : p(o.p) { AddRef(p); }
   PVideoFrame(PVideoFrame&& o) noexcept : p(o.p) { o.p = nullptr; }
-  PVideoFrame& operator=(const PVideoFrame& o) { Set(o.p); return *this; }
-  PVideoFrame& operator=(PVideoFrame&& o) noexcept {
-    if (this != &o) { VideoFrame* old = p; p = o.p; o.p = nullptr; if (old) old->Release(); }
+  PVideoFrame& operator=(const PVideoFrame& o) {
+    AddRef(o.p);
+    Release(p);
+    p = o.p;
     return *this;
   }
-  ~PVideoFrame() { if (p) p->Release(); }
+  PVideoFrame& operator=(PVideoFrame&& o) noexcept {
+    if (this != &o) {
+      VideoFrame* old = p;
+      p = o.p;
+      o.p = nullptr;
+      Release(old);
+    }
+    return *this;
+  }
+  ~PVideoFrame() { Release(p); }
 
   VideoFrame* operator->() const { return p; }
   VideoFrame* get() const { return p; }
   explicit operator bool() const { return p != nullptr; }
 
- private:
-  void Set(VideoFrame* f) {
-    if (f) f->AddRef();
-    if (p) p->Release();
-    p = f;
+  // Moves out a handle a callee constructed in `slot` (a result returned by value), ending it.
+  static PVideoFrame TakeResult(PVideoFrame* slot) {
+    PVideoFrame out(std::move(*slot));
+    slot->~PVideoFrame();
+    return out;
   }
+
+ private:
+  static void AddRef(VideoFrame* f) {
+    if (f) avs_interlocked::Increment(&f->refcount);
+  }
+  static void Release(VideoFrame* f) {
+    if (f && avs_interlocked::Decrement(&f->refcount) == 0) avs_interlocked::Decrement(&f->vfb->refcount);
+  }
+
   VideoFrame* p = nullptr;
 };
 
-// A clip: the virtual operations keep this slot order, destructor last.
-class IClip {
- public:
-  IClip() = default;
-  IClip(const IClip&) = delete;
-  IClip& operator=(const IClip&) = delete;
-
-  virtual int AVSC_CC GetVersion() { return 3; }
-  virtual PVideoFrame AVSC_CC GetFrame(int n, IScriptEnvironment* env) = 0;
-  virtual bool AVSC_CC GetParity(int n) = 0;  // true: top field first
-  virtual void AVSC_CC GetAudio(void* buf, int64_t start, int64_t count,
-                                IScriptEnvironment* env) = 0;
-  virtual void AVSC_CC SetCacheHints(int cachehints, int frame_range) = 0;
-  virtual const VideoInfo& AVSC_CC GetVideoInfo() = 0;
-  virtual ~IClip() = default;
-
-  long RefCount() const { return refcnt.load(std::memory_order_acquire); }
-
- private:
-  friend class PClip;
-  friend class AVSValue;
-  void AddRef() { refcnt.fetch_add(1, std::memory_order_relaxed); }
-  void Release() {
-    if (refcnt.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-
-  std::atomic<long> refcnt{0};
+// Uninitialised storage a callee constructs a returned value in.
+template <class T>
+struct ResultSlot {
+  alignas(T) unsigned char bytes[sizeof(T)];
+  T* get() { return std::launder(reinterpret_cast<T*>(bytes)); }
 };
 
-// Counted handle to a clip (interlocked count; the clip is deleted at zero).
+class IClip;
+class IScriptEnvironment;
+
+// A clip's table of operations, in the host's slot order; slot 6 is the deleting destructor
+// (`this` in ECX on Win32, flags bit 0: free the memory; returns `this`).
+struct IClipVtable {
+  int(AVSC_CC* GetVersion)(IClip* self);
+  PVideoFrame*(AVSC_CC* GetFrame)(IClip* self, PVideoFrame* result, int n, IScriptEnvironment* env);
+  bool(AVSC_CC* GetParity)(IClip* self, int n);
+  void(AVSC_CC* GetAudio)(IClip* self, void* buf, int64_t start, int64_t count, IScriptEnvironment* env);
+  void(AVSC_CC* SetCacheHints)(IClip* self, int cachehints, int frame_range);
+  const VideoInfo*(AVSC_CC* GetVideoInfo)(IClip* self);
+  void*(AVSC_THISCALL* DeletingDestructor)(IClip* self, unsigned flags);
+};
+
+// A clip as the host sees it: its table and its count, nothing else. Whoever implements a clip
+// puts this record in its object (see clip_object.h); callers go through the table.
+class IClip {
+ public:
+  const IClipVtable* vtable;
+  AvsCount refcnt;
+
+  int GetVersion() { return vtable->GetVersion(this); }
+  PVideoFrame GetFrame(int n, IScriptEnvironment* env) {
+    ResultSlot<PVideoFrame> slot;
+    vtable->GetFrame(this, slot.get(), n, env);
+    return PVideoFrame::TakeResult(slot.get());
+  }
+  bool GetParity(int n) { return vtable->GetParity(this, n); }  // true: top field first
+  void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
+    vtable->GetAudio(this, buf, start, count, env);
+  }
+  void SetCacheHints(int cachehints, int frame_range) { vtable->SetCacheHints(this, cachehints, frame_range); }
+  const VideoInfo& GetVideoInfo() { return *vtable->GetVideoInfo(this); }
+
+  AvsCount RefCount() const { return avs_interlocked::Load(&refcnt); }
+  void AddRef() { avs_interlocked::Increment(&refcnt); }
+  // At zero the clip is deleted through its own slot, by the module that made it.
+  void Release() {
+    if (avs_interlocked::Decrement(&refcnt) == 0) vtable->DeletingDestructor(this, 1);
+  }
+};
+
+// Counted handle to a clip: one pointer.
 class PClip {
  public:
   PClip() = default;
   PClip(IClip* c) : p(c) { if (p) p->AddRef(); }
   PClip(const PClip& o) : p(o.p) { if (p) p->AddRef(); }
   PClip(PClip&& o) noexcept : p(o.p) { o.p = nullptr; }
-  PClip& operator=(const PClip& o) { Set(o.p); return *this; }
+  PClip& operator=(const PClip& o) {
+    if (o.p) o.p->AddRef();
+    if (p) p->Release();
+    p = o.p;
+    return *this;
+  }
   PClip& operator=(PClip&& o) noexcept {
-    if (this != &o) { IClip* old = p; p = o.p; o.p = nullptr; if (old) old->Release(); }
+    if (this != &o) {
+      IClip* old = p;
+      p = o.p;
+      o.p = nullptr;
+      if (old) old->Release();
+    }
     return *this;
   }
   ~PClip() { if (p) p->Release(); }
@@ -176,145 +234,197 @@ class PClip {
   explicit operator bool() const { return p != nullptr; }
 
  private:
-  void Set(IClip* c) {
-    if (c) c->AddRef();
-    if (p) p->Release();
-    p = c;
-  }
   IClip* p = nullptr;
 };
 
-// A script value. Type letters: 'v' void (left out), 'a' array, 'c' clip, 'b' bool,
-// 'i' 32-bit integer, 'f' float (stored in 32 bits), 's' string. Strings and arrays are not
-// owned: whoever made the value keeps them alive while it is in use.
-class AVSValue {
- public:
-  AVSValue() : type('v'), integer(0) {}
-  AVSValue(IClip* c) : type('c'), clip(c) { if (clip) clip->AddRef(); }
-  AVSValue(const PClip& c) : AVSValue(c.get()) {}
-  AVSValue(bool b) : type('b'), boolean(b) {}
-  AVSValue(int i) : type('i'), integer(i) {}
-  AVSValue(float f) : type('f'), floating(f) {}
-  AVSValue(double f) : type('f'), floating(static_cast<float>(f)) {}  // narrowed, as scripts are
-  AVSValue(const char* s) : type('s'), string(s) {}
-  AVSValue(const AVSValue* a, int size) : type('a'), arraySize(size), array(a) {}
-  AVSValue(const AVSValue& o) : type(o.type), arraySize(o.arraySize) { CopyPayload(o); }
-  AVSValue& operator=(const AVSValue& o) {
-    if (this != &o) {
-      if (o.type == 'c' && o.clip) o.clip->AddRef();  // before releasing: o may be owned by us
-      ReleasePayload();
-      type = o.type;
-      arraySize = o.arraySize;
-      Payload(o);
-    }
-    return *this;
-  }
-  ~AVSValue() { ReleasePayload(); }
+class AVSValue;
 
-  char GetType() const { return type; }
-  bool Defined() const { return type != 'v'; }
-  bool IsClip() const { return type == 'c'; }
-  bool IsBool() const { return type == 'b'; }
-  bool IsInt() const { return type == 'i'; }
-  bool IsFloat() const { return type == 'f' || type == 'i'; }  // integers serve as floats
-  bool IsString() const { return type == 's'; }
-  bool IsArray() const { return type == 'a'; }
-
-  PClip AsClip() const { return IsClip() ? PClip(clip) : PClip(); }
-  bool AsBool(bool def) const { return IsBool() ? boolean : def; }
-  int AsInt(int def) const { return IsInt() ? integer : def; }
-  double AsFloat(float def) const {
-    return type == 'i' ? static_cast<double>(integer)
-                       : type == 'f' ? static_cast<double>(floating) : static_cast<double>(def);
-  }
-  const char* AsString(const char* def) const { return IsString() ? string : def; }
-
-  int ArraySize() const { return IsArray() ? arraySize : 1; }
-  // Element i of an array; for any index outside it (or a non-array) the value itself.
-  const AVSValue& operator[](int index) const {
-    return (IsArray() && index >= 0 && index < arraySize) ? array[index] : *this;
-  }
-
- private:
-  void CopyPayload(const AVSValue& o) {
-    Payload(o);
-    if (type == 'c' && clip) clip->AddRef();
-  }
-  void Payload(const AVSValue& o) {
-    switch (o.type) {
-      case 'c': clip = o.clip; break;
-      case 'b': boolean = o.boolean; break;
-      case 'f': floating = o.floating; break;
-      case 's': string = o.string; break;
-      case 'a': array = o.array; break;
-      default: integer = o.integer; break;
-    }
-  }
-  void ReleasePayload() {
-    if (type == 'c' && clip) {
-      IClip* c = clip;
-      clip = nullptr;
-      c->Release();
-    }
-  }
-
-  char type;
-  short arraySize = 0;
+// The 8 bytes of a script value as they cross the boundary: trivially copyable, so every compiler
+// passes it by value in place, as the host passes its values.
+struct AVSValueBits {
+  short type;
+  short array_size;
   union {
     IClip* clip;
     bool boolean;
     int integer;
-    float floating;
+    float floating_pt;
     const char* string;
     const AVSValue* array;
   };
 };
 
-class IScriptEnvironment;
-// A creation callback: the host passes the bound arguments in declared order.
-typedef AVSValue(AVSC_CDECL* ApplyFunc)(AVSValue args, void* user_data, IScriptEnvironment* env);
+// A script value. Type letters: 'v' void (left out), 'a' array, 'c' clip, 'b' bool,
+// 'i' 32-bit integer, 'f' float (stored in 32 bits), 's' string. A clip value holds a count;
+// strings and arrays are not owned: whoever made the value keeps them alive while it is in use.
+class AVSValue {
+ public:
+  AVSValue() { Set('v'); }
+  AVSValue(IClip* c) { Set('c').clip = c; if (c) c->AddRef(); }
+  AVSValue(const PClip& c) : AVSValue(c.get()) {}
+  AVSValue(bool b) { Set('b').boolean = b; }
+  AVSValue(int i) { Set('i').integer = i; }
+  AVSValue(float f) { Set('f').floating_pt = f; }
+  AVSValue(double f) { Set('f').floating_pt = static_cast<float>(f); }  // narrowed, as scripts are
+  AVSValue(const char* s) { Set('s').string = s; }
+  AVSValue(const AVSValue* a, int size) {
+    Set('a').array = a;
+    bits.array_size = static_cast<short>(size);
+  }
+  AVSValue(const AVSValue& o) : bits(o.bits) { AddRefClip(); }
+  AVSValue& operator=(const AVSValue& o) {
+    const AVSValueBits old = bits;  // o may be owned by us: take its count before dropping ours
+    bits = o.bits;
+    AddRefClip();
+    ReleaseClip(old);
+    return *this;
+  }
+  ~AVSValue() { ReleaseClip(bits); }
 
-// What the host offers a plugin.
+  // A value from bits whose count (if a clip) this value takes over: a by-value argument the
+  // callee now owns, or a result a callee constructed.
+  static AVSValue Adopt(const AVSValueBits& b) {
+    AVSValue v;
+    v.bits = b;
+    return v;
+  }
+  // The bits of a new reference: what a caller passes by value (the callee destroys it).
+  AVSValueBits CopyBits() const {
+    AddRefClip();
+    return bits;
+  }
+
+  char GetType() const { return static_cast<char>(bits.type); }
+  bool Defined() const { return bits.type != 'v'; }
+  bool IsClip() const { return bits.type == 'c'; }
+  bool IsBool() const { return bits.type == 'b'; }
+  bool IsInt() const { return bits.type == 'i'; }
+  bool IsFloat() const { return bits.type == 'f' || bits.type == 'i'; }  // integers serve as floats
+  bool IsString() const { return bits.type == 's'; }
+  bool IsArray() const { return bits.type == 'a'; }
+
+  PClip AsClip() const { return IsClip() ? PClip(bits.clip) : PClip(); }
+  bool AsBool(bool def) const { return IsBool() ? bits.boolean : def; }
+  int AsInt(int def) const { return IsInt() ? bits.integer : def; }
+  double AsFloat(float def) const {
+    return IsInt() ? static_cast<double>(bits.integer)
+                   : bits.type == 'f' ? static_cast<double>(bits.floating_pt) : static_cast<double>(def);
+  }
+  const char* AsString(const char* def) const { return IsString() ? bits.string : def; }
+
+  int ArraySize() const { return IsArray() ? bits.array_size : 1; }
+  // Element i of an array; for any index outside it (or a non-array) the value itself.
+  const AVSValue& operator[](int index) const {
+    return (IsArray() && index >= 0 && index < bits.array_size) ? bits.array[index] : *this;
+  }
+
+ private:
+  AVSValueBits& Set(char type) {
+    bits.type = type;
+    bits.array_size = 0;
+    return bits;
+  }
+  void AddRefClip() const {
+    if (bits.type == 'c' && bits.clip) bits.clip->AddRef();
+  }
+  static void ReleaseClip(const AVSValueBits& b) {
+    if (b.type == 'c' && b.clip) b.clip->Release();
+  }
+
+  AVSValueBits bits{};  // zeroed first: no byte of a value is ever left undefined
+};
+
+// A creation callback, as the host's `AVSValue __cdecl (AVSValue args, void* user_data,
+// IScriptEnvironment* env)` is called: the result is constructed in the caller's slot (first
+// argument, also returned), and `args` arrives by value, to be destroyed by the callee.
+typedef AVSValue*(AVSC_CDECL* ApplyFunc)(AVSValue* result, AVSValueBits args, void* user_data,
+                                         IScriptEnvironment* env);
+
+// Adapts a callback written naturally to that form.
+template <AVSValue (*Create)(const AVSValue& args, void* user_data, IScriptEnvironment* env)>
+AVSValue* AVSC_CDECL AsApplyFunc(AVSValue* result, AVSValueBits args, void* user_data,
+                                 IScriptEnvironment* env) {
+  const AVSValue owned = AVSValue::Adopt(args);
+  return new (result) AVSValue(Create(owned, user_data, env));
+}
+
+// What the host offers, in its slot order. A plugin needs none past MakeWritable; the slots it
+// has no use for are typed all the same, so the table has the host's shape.
+struct IScriptEnvironmentVtable {
+  void*(AVSC_THISCALL* DeletingDestructor)(IScriptEnvironment* self, unsigned flags);  // 0
+  AvsCount(AVSC_CC* GetCPUFlags)(IScriptEnvironment* self);                              // 1
+  char*(AVSC_CC* SaveString)(IScriptEnvironment* self, const char* s, int length);       // 2
+  char*(AVSC_CDECL* Sprintf)(IScriptEnvironment* self, const char* fmt, ...);            // 3
+  char*(AVSC_CC* VSprintf)(IScriptEnvironment* self, const char* fmt, void* args);       // 4
+  void(AVSC_CDECL* ThrowError)(IScriptEnvironment* self, const char* fmt, ...);          // 5
+  void(AVSC_CC* AddFunction)(IScriptEnvironment* self, const char* name, const char* params,
+                             ApplyFunc apply, void* user_data);                          // 6
+  bool(AVSC_CC* FunctionExists)(IScriptEnvironment* self, const char* name);             // 7
+  AVSValue*(AVSC_CC* Invoke)(IScriptEnvironment* self, AVSValue* result, const char* name,
+                             AVSValueBits args, const char** arg_names);                 // 8
+  AVSValue*(AVSC_CC* GetVar)(IScriptEnvironment* self, AVSValue* result, const char* name);     // 9
+  bool(AVSC_CC* SetVar)(IScriptEnvironment* self, const char* name, const AVSValue* value);     // 10
+  bool(AVSC_CC* SetGlobalVar)(IScriptEnvironment* self, const char* name, const AVSValue* value);  // 11
+  void(AVSC_CC* PushContext)(IScriptEnvironment* self, int level);                       // 12
+  void(AVSC_CC* PopContext)(IScriptEnvironment* self);                                   // 13
+  PVideoFrame*(AVSC_CC* NewVideoFrame)(IScriptEnvironment* self, PVideoFrame* result, const VideoInfo* vi,
+                                       int align);                                       // 14
+  bool(AVSC_CC* MakeWritable)(IScriptEnvironment* self, PVideoFrame* pvf);               // 15
+};
+
+// The host's environment as a plugin sees it: a table pointer first.
 class IScriptEnvironment {
  public:
-  virtual ~IScriptEnvironment() = default;
+  const IScriptEnvironmentVtable* vtable;
 
-  // Raises the host's script error with the formatted text; does not return.
-  virtual void AVSC_CDECL ThrowError(const char* fmt, ...)
-#if defined(__GNUC__)
-      __attribute__((format(printf, 2, 3)))
-#endif
-      = 0;
+  // Raises the host's script error with the formatted text; does not return. The host may leave
+  // the caller's frames without running their destructors, so call it from frames that own nothing.
+  template <class... Args>
+  void ThrowError(const char* fmt, Args... args) { vtable->ThrowError(this, fmt, args...); }
   // Registers a script function; only valid while the plugin's entry point runs.
-  virtual void AVSC_CC AddFunction(const char* name, const char* params, ApplyFunc apply,
-                                   void* user_data) = 0;
-  // A new frame for vi, exclusively held, rows aligned.
-  virtual PVideoFrame AVSC_CC NewVideoFrame(const VideoInfo& vi) = 0;
+  void AddFunction(const char* name, const char* params, ApplyFunc apply, void* user_data) {
+    vtable->AddFunction(this, name, params, apply, user_data);
+  }
+  // A new frame for vi, exclusively held.
+  PVideoFrame NewVideoFrame(const VideoInfo& vi, int align = 16) {
+    ResultSlot<PVideoFrame> slot;
+    vtable->NewVideoFrame(this, slot.get(), &vi, align);
+    return PVideoFrame::TakeResult(slot.get());
+  }
   // Afterwards *pvf is held only by the caller and writable (a copy if it was shared).
-  // Returns true when it had to copy.
-  virtual bool AVSC_CC MakeWritable(PVideoFrame* pvf) = 0;
-  // A copy of s (len bytes, or up to the terminator) that lives as long as the host.
-  virtual const char* AVSC_CC SaveString(const char* s, int len = -1) = 0;
+  bool MakeWritable(PVideoFrame* pvf) { return vtable->MakeWritable(this, pvf); }
+  // A copy of s (length bytes, or up to the terminator) that lives as long as the host.
+  const char* SaveString(const char* s, int length = -1) { return vtable->SaveString(this, s, length); }
 };
 
-// The usual base of a filter: holds the source clip and a copy of its properties, forwards
-// everything to it and returns vi.
-class GenericVideoFilter : public IClip {
- public:
-  explicit GenericVideoFilter(const PClip& source) : child(source), vi(source->GetVideoInfo()) {}
-
-  PVideoFrame AVSC_CC GetFrame(int n, IScriptEnvironment* env) override {
-    return child->GetFrame(n, env);
-  }
-  bool AVSC_CC GetParity(int n) override { return child->GetParity(n); }
-  void AVSC_CC GetAudio(void* buf, int64_t start, int64_t count,
-                        IScriptEnvironment* env) override {
-    child->GetAudio(buf, start, count, env);
-  }
-  void AVSC_CC SetCacheHints(int, int) override {}
-  const VideoInfo& AVSC_CC GetVideoInfo() override { return vi; }
-
- protected:
-  PClip child;
-  VideoInfo vi;
-};
+// The Win32 host's layout, byte for byte. (On 64-bit Linux pointers are wider; the order is the same.)
+#if defined(_WIN32) && defined(__i386__)
+static_assert(sizeof(VideoInfo) == 48 && offsetof(VideoInfo, num_frames) == 16 &&
+                  offsetof(VideoInfo, pixel_type) == 20 && offsetof(VideoInfo, num_audio_samples) == 32 &&
+                  offsetof(VideoInfo, nchannels) == 40 && offsetof(VideoInfo, image_type) == 44,
+              "VideoInfo");
+static_assert(sizeof(VideoFrameBuffer) == 16 && offsetof(VideoFrameBuffer, data_size) == 4 &&
+                  offsetof(VideoFrameBuffer, sequence_number) == 8 && offsetof(VideoFrameBuffer, refcount) == 12,
+              "VideoFrameBuffer");
+static_assert(sizeof(VideoFrame) == 36 && offsetof(VideoFrame, refcount) == 0 && offsetof(VideoFrame, vfb) == 4 &&
+                  offsetof(VideoFrame, offset) == 8 && offsetof(VideoFrame, pitch) == 12 &&
+                  offsetof(VideoFrame, row_size) == 16 && offsetof(VideoFrame, height) == 20 &&
+                  offsetof(VideoFrame, offsetU) == 24 && offsetof(VideoFrame, offsetV) == 28 &&
+                  offsetof(VideoFrame, pitchUV) == 32,
+              "VideoFrame");
+static_assert(sizeof(PVideoFrame) == 4 && sizeof(PClip) == 4, "handles are one pointer");
+static_assert(sizeof(AVSValueBits) == 8 && offsetof(AVSValueBits, array_size) == 2 &&
+                  offsetof(AVSValueBits, clip) == 4 && sizeof(AVSValue) == 8,
+              "AVSValue");
+static_assert(sizeof(IClip) == 8 && offsetof(IClip, refcnt) == 4, "IClip");
+static_assert(offsetof(IClipVtable, GetFrame) == 1 * 4 && offsetof(IClipVtable, GetAudio) == 3 * 4 &&
+                  offsetof(IClipVtable, GetVideoInfo) == 5 * 4 && offsetof(IClipVtable, DeletingDestructor) == 6 * 4,
+              "IClip slots");
+static_assert(offsetof(IScriptEnvironmentVtable, SaveString) == 2 * 4 &&
+                  offsetof(IScriptEnvironmentVtable, ThrowError) == 5 * 4 &&
+                  offsetof(IScriptEnvironmentVtable, AddFunction) == 6 * 4 &&
+                  offsetof(IScriptEnvironmentVtable, NewVideoFrame) == 14 * 4 &&
+                  offsetof(IScriptEnvironmentVtable, MakeWritable) == 15 * 4 && sizeof(IScriptEnvironmentVtable) == 16 * 4,
+              "IScriptEnvironment slots");
+#endif
+static_assert(sizeof(AVSValue) == sizeof(AVSValueBits), "a value is its bits");

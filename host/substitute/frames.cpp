@@ -1,28 +1,107 @@
-// Frames the substitute host hands out: one block per frame, rows aligned, pitch > rowSize.
+// Frames the substitute host hands out. Frame records and their buffers are the host's, as in the
+// real frame server: modules release them inline, nobody frees them on release, and the host takes
+// back those nobody holds any more each time it makes a new one.
 #include <cstring>
-#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "host/substitute/script_host.h"
 
 namespace tinct::host {
 namespace {
 
-class HostFrame final : public VideoFrame {
+constexpr uint32_t kHostFrameMark = 0x74466D48;  // tells our frames from anybody else's
+
+// One frame record over one buffer, and what to do with the pixels when both are free.
+struct HostFrame {
+  VideoFrame frame;  // first: a VideoFrame* of ours is a HostFrame*
+  VideoFrameBuffer buffer;
+  uint32_t mark;
+  BYTE* block;  // memory we allocated, or null
+  ReleasePixels release;
+  void* owner;
+};
+
+bool Unused(const HostFrame& f) {
+  return avs_interlocked::Load(&f.frame.refcount) == 0 && avs_interlocked::Load(&f.buffer.refcount) == 0;
+}
+
+void Free(HostFrame* f) {
+  if (f->release) f->release(f->owner);
+  delete[] f->block;
+  delete f;
+}
+
+class FrameRegistry {
  public:
-  static HostFrame* Create(int rowSize, int pitch, int height) {
-    const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
-    std::unique_ptr<BYTE[]> block(new BYTE[bytes + kFrameAlign]());
-    const auto address = reinterpret_cast<uintptr_t>(block.get());
-    BYTE* data = block.get() + (kFrameAlign - address % kFrameAlign) % kFrameAlign;
-    return new HostFrame(std::move(block), data, pitch, rowSize, height);
+  // A new record of refcount 1 (held by the returned handle) over a buffer of refcount 1.
+  PVideoFrame Make(BYTE* data, int dataSize, int offset, int pitch, int rowSize, int height, BYTE* block,
+                   ReleasePixels release, void* owner) {
+    auto* f = new HostFrame{};
+    f->buffer = VideoFrameBuffer{data, dataSize, 0, 1};
+    f->frame = VideoFrame{0, &f->buffer, offset, pitch, rowSize, height, 0, 0, 0};
+    f->mark = kHostFrameMark;
+    f->block = block;
+    f->release = release;
+    f->owner = owner;
+    std::vector<HostFrame*> unused;
+    PVideoFrame handle;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      TakeUnused(&unused);
+      frames_.push_back(f);
+      handle = PVideoFrame(&f->frame);  // counted before anyone else can look for unused frames
+    }
+    for (HostFrame* u : unused) Free(u);
+    return handle;
+  }
+
+  void Recycle() {
+    std::vector<HostFrame*> unused;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      TakeUnused(&unused);
+    }
+    for (HostFrame* u : unused) Free(u);
   }
 
  private:
-  HostFrame(std::unique_ptr<BYTE[]> b, BYTE* data, int pitch, int rowSize, int height)
-      : VideoFrame(data, pitch, rowSize, height), block(std::move(b)) {}
-  std::unique_ptr<BYTE[]> block;
+  void TakeUnused(std::vector<HostFrame*>* out) {
+    size_t kept = 0;
+    for (HostFrame* f : frames_) {
+      if (Unused(*f)) {
+        out->push_back(f);
+      } else {
+        frames_[kept++] = f;
+      }
+    }
+    frames_.resize(kept);
+  }
+
+  std::mutex mutex_;
+  std::vector<HostFrame*> frames_;
 };
+
+// Never destroyed: frames may still be released while the process exits.
+FrameRegistry& Registry() {
+  static FrameRegistry* registry = new FrameRegistry;
+  return *registry;
+}
+
+HostFrame* Ours(const VideoFrame* frame) {
+  auto* f = reinterpret_cast<HostFrame*>(const_cast<VideoFrame*>(frame));
+  return frame && f->mark == kHostFrameMark ? f : nullptr;
+}
+
+PVideoFrame Allocate(int rowSize, int pitch, int height) {
+  const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+  BYTE* block = new BYTE[bytes + kFrameAlign]();
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  const int offset = static_cast<int>((kFrameAlign - address % kFrameAlign) % kFrameAlign);
+  return Registry().Make(block, static_cast<int>(bytes) + kFrameAlign, offset, pitch, rowSize, height, block,
+                         nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -34,17 +113,31 @@ int FramePitch(int rowSize) {
 PVideoFrame NewFrame(int rowSize, int height) {
   if (rowSize < 0) rowSize = 0;
   if (height < 0) height = 0;
-  return PVideoFrame(HostFrame::Create(rowSize, FramePitch(rowSize), height));
+  return Allocate(rowSize, FramePitch(rowSize), height);
 }
 
 PVideoFrame NewFrame(const VideoInfo& vi) { return NewFrame(vi.RowSize(), vi.height); }
 
+PVideoFrame AdoptPixels(BYTE* data, int dataSize, int pitch, int rowSize, int height, ReleasePixels release,
+                        void* owner) {
+  return Registry().Make(data, dataSize, 0, pitch, rowSize, height, nullptr, release, owner);
+}
+
+void* PixelOwner(const PVideoFrame& frame, ReleasePixels release) {
+  const HostFrame* f = Ours(frame.get());
+  return f && f->release == release ? f->owner : nullptr;
+}
+
+void RecycleFrames() { Registry().Recycle(); }
+
 bool MakeFrameWritable(PVideoFrame* frame) {
   if (!frame || !*frame || (*frame)->IsWritable()) return false;
   const VideoFrame& src = *frame->get();
-  PVideoFrame copy(HostFrame::Create(src.GetRowSize(), src.GetPitch(), src.GetHeight()));
-  std::memcpy(copy->GetWritePtr(), src.GetReadPtr(),
-              static_cast<size_t>(src.GetPitch()) * static_cast<size_t>(src.GetHeight()));
+  PVideoFrame copy = Allocate(src.GetRowSize(), src.GetPitch(), src.GetHeight());
+  // Whole rows with their padding, but not past the buffer: adopted pixels may end after the last row.
+  const size_t rows = static_cast<size_t>(src.GetPitch()) * static_cast<size_t>(src.GetHeight());
+  const size_t available = static_cast<size_t>(src.vfb->data_size - src.offset);
+  std::memcpy(copy->GetWritePtr(), src.GetReadPtr(), rows < available ? rows : available);
   *frame = std::move(copy);
   return true;
 }

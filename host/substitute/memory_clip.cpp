@@ -19,11 +19,11 @@ uint32_t Mix(uint32_t seed, uint32_t stream, uint64_t position) {
 }
 
 // Audio and parity answers shared by both clips.
-class SourceClip : public IClip {
+class SourceClip : public ClipObject {
  public:
   explicit SourceClip(const VideoInfo& v) : vi(v) {}
-  void AVSC_CC SetCacheHints(int, int) override {}
-  const VideoInfo& AVSC_CC GetVideoInfo() override { return vi; }
+  void SetCacheHints(int, int) override {}
+  const VideoInfo& GetVideoInfo() override { return vi; }
 
  protected:
   const VideoInfo vi;
@@ -37,12 +37,12 @@ class MemoryClip final : public SourceClip {
     }
   }
 
-  PVideoFrame AVSC_CC GetFrame(int n, IScriptEnvironment*) override {
+  PVideoFrame GetFrame(int n, IScriptEnvironment*) override {
     n = Clamp(n);
     return frames.empty() ? Render(n) : frames[static_cast<size_t>(n)];
   }
-  bool AVSC_CC GetParity(int n) override { return MemoryClipParity(options.seed, Clamp(n)); }
-  void AVSC_CC GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
+  bool GetParity(int n) override { return MemoryClipParity(options.seed, Clamp(n)); }
+  void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
     const int64_t bps = vi.BytesPerAudioSample();
     auto* out = static_cast<uint8_t*>(buf);
     for (int64_t i = 0; i < count * bps; ++i) out[i] = MemoryClipAudioByte(options.seed, start * bps + i);
@@ -70,9 +70,9 @@ class CallbackClip final : public SourceClip {
  public:
   CallbackClip(const VideoInfo& v, std::function<PVideoFrame(int)> p)
       : SourceClip(v), produce(std::move(p)) {}
-  PVideoFrame AVSC_CC GetFrame(int n, IScriptEnvironment*) override { return produce(n); }
-  bool AVSC_CC GetParity(int) override { return false; }
-  void AVSC_CC GetAudio(void* buf, int64_t, int64_t count, IScriptEnvironment*) override {
+  PVideoFrame GetFrame(int n, IScriptEnvironment*) override { return produce(n); }
+  bool GetParity(int) override { return false; }
+  void GetAudio(void* buf, int64_t, int64_t count, IScriptEnvironment*) override {
     auto* out = static_cast<uint8_t*>(buf);
     for (int64_t i = 0; i < count * vi.BytesPerAudioSample(); ++i) out[i] = 0;
   }

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -49,62 +50,121 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Slots of the environment this host does not offer: a plugin that calls one stops here, loudly.
+[[noreturn]] void NotProvided(int slot, const char* name) {
+  std::fprintf(stderr, "substitute host: the plugin called environment slot %d (%s), which it does not provide\n",
+               slot, name);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void* AVSC_THISCALL NoDestructor(IScriptEnvironment*, unsigned) { NotProvided(0, "destructor"); }
+char* AVSC_CC NoVSprintf(IScriptEnvironment*, const char*, void*) { NotProvided(4, "VSprintf"); }
+AVSValue* AVSC_CC NoInvoke(IScriptEnvironment*, AVSValue*, const char*, AVSValueBits, const char**) {
+  NotProvided(8, "Invoke");
+}
+AVSValue* AVSC_CC NoGetVar(IScriptEnvironment*, AVSValue*, const char*) { NotProvided(9, "GetVar"); }
+bool AVSC_CC NoSetVar(IScriptEnvironment*, const char*, const AVSValue*) { NotProvided(10, "SetVar"); }
+bool AVSC_CC NoSetGlobalVar(IScriptEnvironment*, const char*, const AVSValue*) { NotProvided(11, "SetGlobalVar"); }
+void AVSC_CC NoPushContext(IScriptEnvironment*, int) { NotProvided(12, "PushContext"); }
+void AVSC_CC NoPopContext(IScriptEnvironment*) { NotProvided(13, "PopContext"); }
+
+std::string Format(const char* fmt, va_list args) {
+  va_list sizing;
+  va_copy(sizing, args);
+  const int length = std::vsnprintf(nullptr, 0, fmt, sizing);
+  va_end(sizing);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(&text[0], static_cast<size_t>(length) + 1, fmt, args);
+  return text;
+}
+
 }  // namespace
 
 struct ScriptHost::Impl final : IScriptEnvironment {
-  explicit Impl(ErrorUnwinding u) : unwinding(u) {}
+  explicit Impl(ErrorUnwinding u) : unwinding(u) { vtable = &kThunks; }
 
-  ~Impl() override {
+  ~Impl() {
     registrations.clear();
+    RecycleFrames();
     while (!libraries.empty()) libraries.pop_back();  // last loaded goes first
   }
 
-  void AVSC_CDECL ThrowError(const char* fmt, ...) override {
+  static Impl* Self(IScriptEnvironment* env) { return static_cast<Impl*>(env); }
+
+  static void AVSC_CDECL ThrowErrorSlot(IScriptEnvironment* env, const char* fmt, ...) {
+    Impl* self = Self(env);
     va_list args;
     va_start(args, fmt);
-    va_list sizing;
-    va_copy(sizing, args);
-    const int length = std::vsnprintf(nullptr, 0, fmt, sizing);
-    va_end(sizing);
     JumpContext* ctx = currentJump;
-    if (ctx && ctx->env == this && unwinding == ErrorUnwinding::kDiscardFrames) {
-      // Format into storage that outlives this frame: nothing here may need a destructor.
-      ctx->message.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-      if (length > 0) std::vsnprintf(&ctx->message[0], static_cast<size_t>(length) + 1, fmt, args);
+    if (ctx && ctx->env == self && self->unwinding == ErrorUnwinding::kDiscardFrames) {
+      // Formatted into storage that outlives this frame: nothing here may need a destructor.
+      ctx->message = Format(fmt, args);
       va_end(args);
       std::longjmp(ctx->jump, 1);
     }
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(&text[0], static_cast<size_t>(length) + 1, fmt, args);
+    std::string text = Format(fmt, args);
     va_end(args);
     throw ScriptError(text);
   }
 
-  void AVSC_CC AddFunction(const char* name, const char* params, ApplyFunc apply,
-                           void* userData) override {
+  static void AVSC_CC AddFunctionSlot(IScriptEnvironment* env, const char* name, const char* params,
+                                      ApplyFunc apply, void* userData) {
     // Called from inside the plugin: report problems after it returns, never throw through it.
-    std::lock_guard<std::mutex> lock(mutex);
+    Impl* self = Self(env);
+    std::lock_guard<std::mutex> lock(self->mutex);
     Registration r{name ? name : "", params ? params : "", {}, apply, userData};
     std::string why;
     if (r.name.empty() || !apply) {
-      registrationErrors.push_back("a function without a name or callback");
+      self->registrationErrors.push_back("a function without a name or callback");
     } else if (!ParseParameterString(r.params, &r.parsed, &why)) {
-      registrationErrors.push_back(r.name + ": parameter string \"" + r.params + "\": " + why);
+      self->registrationErrors.push_back(r.name + ": parameter string \"" + r.params + "\": " + why);
     } else {
-      registrations.push_back(std::move(r));
+      self->registrations.push_back(std::move(r));
     }
   }
 
-  PVideoFrame AVSC_CC NewVideoFrame(const VideoInfo& vi) override { return NewFrame(vi); }
-
-  bool AVSC_CC MakeWritable(PVideoFrame* pvf) override { return MakeFrameWritable(pvf); }
-
-  const char* AVSC_CC SaveString(const char* s, int len) override {
+  static char* AVSC_CC SaveStringSlot(IScriptEnvironment* env, const char* s, int length) {
     if (!s) return nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
-    savedStrings.emplace_back(len < 0 ? std::string(s) : std::string(s, static_cast<size_t>(len)));
-    return savedStrings.back().c_str();
+    return Self(env)->Save(length < 0 ? std::string(s) : std::string(s, static_cast<size_t>(length)));
   }
+
+  static char* AVSC_CDECL SprintfSlot(IScriptEnvironment* env, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string text = Format(fmt, args);
+    va_end(args);
+    return Self(env)->Save(std::move(text));
+  }
+
+  static bool AVSC_CC FunctionExistsSlot(IScriptEnvironment* env, const char* name) {
+    Impl* self = Self(env);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    for (const Registration& r : self->registrations) {
+      if (name && SameIgnoringAsciiCase(r.name, name)) return true;
+    }
+    return false;
+  }
+
+  static PVideoFrame* AVSC_CC NewVideoFrameSlot(IScriptEnvironment*, PVideoFrame* result, const VideoInfo* vi, int) {
+    return new (result) PVideoFrame(NewFrame(*vi));
+  }
+
+  static bool AVSC_CC MakeWritableSlot(IScriptEnvironment*, PVideoFrame* pvf) { return MakeFrameWritable(pvf); }
+
+  static AvsCount AVSC_CC GetCPUFlagsSlot(IScriptEnvironment*) { return 0; }  // no claims about the CPU
+
+  char* Save(std::string text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    savedStrings.push_back(std::move(text));
+    return &savedStrings.back()[0];
+  }
+
+  static constexpr IScriptEnvironmentVtable kThunks = {
+      NoDestructor,    GetCPUFlagsSlot, SaveStringSlot, SprintfSlot,     NoVSprintf,         ThrowErrorSlot,
+      AddFunctionSlot, FunctionExistsSlot, NoInvoke,    NoGetVar,        NoSetVar,           NoSetGlobalVar,
+      NoPushContext,   NoPopContext,    NewVideoFrameSlot, MakeWritableSlot,
+  };
 
   // Runs call(data) as a call into a plugin: ThrowError inside it ends it with a ScriptError.
   void CallPlugin(void (*call)(void*), void* data) {
@@ -131,7 +191,7 @@ struct ScriptHost::Impl final : IScriptEnvironment {
   mutable std::mutex mutex;
   std::vector<Registration> registrations;
   std::vector<std::string> registrationErrors;
-  std::deque<std::string> savedStrings;
+  std::deque<std::string> savedStrings;  // a deque: saved strings never move
   std::vector<std::unique_ptr<PluginLibrary>> libraries;
 };
 
@@ -192,18 +252,22 @@ AVSValue ScriptHost::Invoke(const std::string& name, const std::vector<AVSValue>
   }
   const std::vector<AVSValue> slots = BindArguments(r.name, r.parsed, positional, named);
   const AVSValue args(slots.data(), static_cast<int>(slots.size()));
-  AVSValue result;
+  // The callee constructs the result in `slot` and destroys the argument it got by value; on a
+  // script error neither happens.
+  ResultSlot<AVSValue> slot;
   struct ApplyCall {
     ApplyFunc apply;
     const AVSValue* args;
     void* userData;
     IScriptEnvironment* env;
     AVSValue* result;
-  } call{r.apply, &args, r.userData, impl.get(), &result};
+  } call{r.apply, &args, r.userData, impl.get(), slot.get()};
   impl->CallPlugin([](void* p) {
     auto* c = static_cast<ApplyCall*>(p);
-    *c->result = c->apply(*c->args, c->userData, c->env);
+    c->apply(c->result, c->args->CopyBits(), c->userData, c->env);
   }, &call);
+  AVSValue result = *slot.get();
+  slot.get()->~AVSValue();
   return result;
 }
 

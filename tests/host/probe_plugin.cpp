@@ -23,7 +23,7 @@ std::string DescribeValue(const AVSValue& v) {
 }
 
 // "<slot> <slot> ... | past:<type of args[size]>"
-AVSValue AVSC_CDECL Probe(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue Probe(const AVSValue& args, void*, IScriptEnvironment* env) {
   std::string out;
   for (int i = 0; i < args.ArraySize(); ++i) out += DescribeValue(args[i]) + " ";
   out += "| past:";
@@ -32,12 +32,12 @@ AVSValue AVSC_CDECL Probe(AVSValue args, void*, IScriptEnvironment* env) {
 }
 
 // Raises a formatted script error from a frame that owns nothing.
-AVSValue AVSC_CDECL Fail(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue Fail(const AVSValue& args, void*, IScriptEnvironment* env) {
   env->ThrowError("Fail: code %d, \"%s\"", args[1].AsInt(7), "quoted");
   return AVSValue();
 }
 
-AVSValue AVSC_CDECL Echo(AVSValue args, void*, IScriptEnvironment*) { return args[0]; }
+AVSValue Echo(const AVSValue& args, void*, IScriptEnvironment*) { return args[0]; }
 
 }  // namespace
 
@@ -47,11 +47,11 @@ AVSValue AVSC_CDECL Echo(AVSValue args, void*, IScriptEnvironment*) { return arg
 #define PROBE_EXPORT __attribute__((visibility("default")))
 #endif
 extern "C" PROBE_EXPORT const char* AVSC_CC AvisynthPluginInit2(IScriptEnvironment* env) {
-  env->AddFunction("Probe", "cf[x]f[n]i[text]s[flag]b", Probe, nullptr);
-  env->AddFunction("Fail", "c[code]i", Fail, nullptr);
-  env->AddFunction("Echo", "c", Echo, nullptr);
+  env->AddFunction("Probe", "cf[x]f[n]i[text]s[flag]b", AsApplyFunc<Probe>, nullptr);
+  env->AddFunction("Fail", "c[code]i", AsApplyFunc<Fail>, nullptr);
+  env->AddFunction("Echo", "c", AsApplyFunc<Echo>, nullptr);
 #ifdef PROBE_BAD_PARAMS
-  env->AddFunction("Broken", "c[x", Echo, nullptr);
+  env->AddFunction("Broken", "c[x", AsApplyFunc<Echo>, nullptr);
 #endif
   return nullptr;
 }
