@@ -78,3 +78,28 @@ TEST(AVSValue, ClipHandlesCountAndDeleteAtZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values cross the boundary as their bits: a copy passed by value carries one count, which
+// whoever adopts it gives back.
+TEST(AVSValue, BitsCarryTheWholeTypeAndOneCount) {
+  const PClip clip = MakeMemoryClip(MakeVideoInfo(4, 2, CS_BGR32, 1));
+  const AVSValue v(clip);
+  const AVSValueBits bits = v.CopyBits();
+  EXPECT_EQ(bits.type, static_cast<short>('c'));  // both bytes: the host reads 16 bits
+  EXPECT_EQ(bits.clip, clip.get());
+  EXPECT_EQ(clip->RefCount(), 3);
+  {
+    const AVSValue adopted = AVSValue::Adopt(bits);
+    EXPECT_EQ(clip->RefCount(), 3);
+    EXPECT_EQ(adopted.AsClip().get(), clip.get());
+  }
+  EXPECT_EQ(clip->RefCount(), 2);
+  const AVSValue elements[2] = {AVSValue(1), AVSValue(2)};
+  const AVSValueBits array = AVSValue(elements, 2).CopyBits();
+  EXPECT_EQ(array.type, static_cast<short>('a'));
+  EXPECT_EQ(array.array_size, 2);
+}
+
+}  // namespace

@@ -56,6 +56,52 @@ TEST(MakeWritable, CopiesASharedFrameWholeAndLeavesTheOriginal) {
   EXPECT_EQ(original->RefCount(), 2);  // ours and the clip's
 }
 
+TEST(Frames, CountsFollowTheHostsRecordsAndWritesBumpTheSequenceNumber) {
+  PVideoFrame f = NewFrame(MakeVideoInfo(4, 2, CS_BGR32, 1));
+  VideoFrameBuffer* buffer = f->vfb;
+  EXPECT_EQ(f->RefCount(), 1);
+  EXPECT_EQ(buffer->refcount, 1);
+  const AvsCount sequence = buffer->sequence_number;
+  ASSERT_NE(f->GetWritePtr(), nullptr);
+  EXPECT_EQ(buffer->sequence_number, sequence + 1);
+  {
+    const PVideoFrame second = f;
+    EXPECT_EQ(f->RefCount(), 2);
+    EXPECT_EQ(f->GetWritePtr(), nullptr);
+    EXPECT_EQ(buffer->sequence_number, sequence + 1);  // no write, no bump
+  }
+  EXPECT_EQ(f->RefCount(), 1);
+  EXPECT_EQ(buffer->refcount, 1);
+}
+
+// Adopted pixels go back to their owner once nobody holds the frame, and not before.
+TEST(Frames, AdoptedPixelsAreReleasedOnceWhenTheFrameIsFree) {
+  struct Owner {
+    int released = 0;
+    BYTE pixels[64] = {};
+  } owner;
+  const ReleasePixels release = [](void* o) { ++static_cast<Owner*>(o)->released; };
+  PVideoFrame f = AdoptPixels(owner.pixels, sizeof owner.pixels, 16, 12, 4, release, &owner);
+  EXPECT_EQ(f->GetReadPtr(), owner.pixels);
+  EXPECT_EQ(f->GetPitch(), 16);
+  EXPECT_EQ(PixelOwner(f, release), &owner);
+  EXPECT_EQ(PixelOwner(f, [](void*) {}), nullptr);
+  EXPECT_EQ(PixelOwner(NewFrame(12, 4), release), nullptr);
+  PVideoFrame copy = f;
+  EXPECT_TRUE(MakeFrameWritable(&copy));  // shared: copied into the host's own memory
+  EXPECT_EQ(PixelOwner(copy, release), nullptr);
+  PVideoFrame held = f;
+  f = PVideoFrame();
+  RecycleFrames();
+  EXPECT_EQ(owner.released, 0);
+  held = PVideoFrame();
+  RecycleFrames();
+  EXPECT_EQ(owner.released, 1);
+  copy = PVideoFrame();
+  RecycleFrames();
+  EXPECT_EQ(owner.released, 1);
+}
+
 TEST(MemoryClip, FramesAreDeterministicFreshOrShared) {
   const VideoInfo vi = MakeVideoInfo(9, 5, CS_BGR24, 3);
   const PClip fresh = MakeMemoryClip(vi, {7, false});

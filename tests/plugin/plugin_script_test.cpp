@@ -212,15 +212,18 @@ TEST_F(Plugin, SharedSourceFramesAreCopiedExclusiveOnesAdjustedInPlace) {
 
   const VideoInfo vi = MakeVideoInfo(8, 4, CS_BGR32, 2);
   VideoFrame* produced = nullptr;
+  AvsCount handedOverAt = 0;
   const PClip fresh = host::MakeCallbackClip(vi, [&](int) {
     PVideoFrame f = host::NewFrame(vi);
     std::memset(f->GetWritePtr(), 0x40, static_cast<size_t>(f->GetPitch()) * f->GetHeight());
     f->GetWritePtr()[2] = 0xF0;
     produced = f.get();
+    handedOverAt = f->vfb->sequence_number;
     return f;
   });
   const PVideoFrame inPlace = Call("Tinctora", {fresh}, {{"hue", 77}})->GetFrame(0, host.Environment());
   EXPECT_EQ(inPlace.get(), produced);
+  EXPECT_GT(inPlace->vfb->sequence_number, handedOverAt);  // the plugin wrote through GetWritePtr
   EXPECT_NE(inPlace->GetReadPtr()[1], 0x40);  // green of a rotated red
 }
 
