@@ -15,11 +15,15 @@ extern "C" {
 }
 
 #include "cli/errors.h"
+#include "cli/frame_pattern.h"
+#include "cli/input_files.h"
+#include "cli/interrupt.h"
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/options.h"
 #include "cli/pipeline.h"
 #include "cli/plugin_chain.h"
+#include "cli/printable.h"
 #include "cli/progress.h"
 #include "cli/script.h"
 #include "cli/temp_output.h"
@@ -94,6 +98,29 @@ void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
   }
 }
 
+// Everything about the output that can be checked without reading the input.
+void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) {
+  const OutputPlan plan = PlanOutput(o.output, o.rawOut, rgb, false, VideoProps{});  // unknown formats fail here
+  if (o.frame >= 0 && plan.kind != OutputKind::Image)
+    throw UsageError("--frame chooses the picture of a single-image output (.png, .bmp, .tif, .jpg), which '" +
+                     o.output + "' is not");
+  if (o.output == "-") {
+    if (inputs.HoldsDescriptor(STDOUT_FILENO))
+      throw RuntimeError("refusing to overwrite the input '" + o.input + "': stdout is one of its files");
+    if (isatty(STDOUT_FILENO)) throw RuntimeError("refusing to write video to a terminal; redirect stdout");
+    return;
+  }
+  if (!o.rawOut && FramePattern::NumberInFolder(o.output))
+    throw UsageError("output '" + o.output + "' has a frame number in a folder name; only file names are numbered");
+  if (plan.kind == OutputKind::ImageSequence) {
+    const std::optional<FramePattern> pattern = FramePattern::Parse(o.output);
+    if (pattern)
+      for (int64_t n : pattern->NumbersPresent()) inputs.RefuseToOverwrite(pattern->Path(n));
+  } else {
+    inputs.RefuseToOverwrite(o.output);
+  }
+}
+
 int Run(const Options& o) {
   InstallInterruptHandlers();
   SetInputInterruptFlag(InterruptFlag());
@@ -101,31 +128,27 @@ int Run(const Options& o) {
   const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
   const AVPixelFormat rgb = o.rgb24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 
-  // Everything that can be checked without reading the input is checked first.
-  const bool toStdout = o.mode == Options::Mode::Run && o.output == "-";
+  const bool run = o.mode == Options::Mode::Run;
+  const bool toStdout = run && o.output == "-";
+  const InputFiles inputs(o.input);
   std::unique_ptr<TempOutput> temp;
-  if (o.mode == Options::Mode::Run) {
-    PlanOutput(o.output, o.rawOut, rgb, false, VideoProps{});  // unknown formats fail here
-    if (!o.rawIn || o.input != "-") {
-      RefuseToOverwriteInput(o.input, o.output);
-      if (IsSequencePattern(o.output) && o.output == o.input)
-        throw RuntimeError("refusing to overwrite the input '" + o.input + "'");
-    }
-    if (toStdout && isatty(STDOUT_FILENO)) throw RuntimeError("refusing to write video to a terminal; redirect stdout");
+  if (run) {
+    CheckOutput(o, inputs, rgb);
     if (!toStdout) temp = std::make_unique<TempOutput>(o.output, IsSequencePattern(o.output) && !o.rawOut);
   }
 
   PluginChain chain(FindPlugin(o.plugin));
   MediaInput in(SpecFor(o), threads);
-  FrameServer server(in, chain, calls, rgb, threads);
-  if (o.mode == Options::Mode::Info) {
+  if (!run) {
+    FrameServer server(in, chain, calls, rgb, threads, false);
     PrintInfo(in, server.ResultInfo());
     return 0;
   }
-
-  VideoProps props = in.Props();
-  const OutputPlan plan = PlanOutput(o.output, o.rawOut, rgb, HasAlpha(in.Props().format), props);
+  const OutputPlan plan = PlanOutput(o.output, o.rawOut, rgb, HasAlpha(in.Props().format), in.Props());
   const bool still = plan.kind == OutputKind::Image;
+  FrameServer server(in, chain, calls, rgb, threads, still);
+
+  const VideoProps& props = in.Props();
   Progress progress(!o.quiet && !still, o.maxFrames > 0 && props.frameCount > 0 ? std::min(o.maxFrames, props.frameCount)
                                                                                : props.frameCount);
   int64_t frames = 1;
@@ -142,7 +165,7 @@ int Run(const Options& o) {
     out.Finish();
   }
   if (Interrupted()) throw RuntimeError("interrupted");
-  int files = temp ? temp->Commit() : 0;
+  int files = temp ? temp->Commit(inputs) : 0;
   progress.Clear();
   if (!o.quiet) {
     double secs = progress.Seconds();
@@ -165,7 +188,7 @@ int main(int argc, char** argv) {
   try {
     o = ParseOptions(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n", e.what());
+    std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n", Printable(e.what()).c_str());
     return 2;
   }
   // The plugin carries its own copy of the pixel code and reads the level from the environment
@@ -181,10 +204,10 @@ int main(int argc, char** argv) {
       default: return Run(o);
     }
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tinct: %s\n", e.what());
+    std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tinct: %s\n", e.what());
-    return Interrupted() ? 130 : 1;
+    std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());
+    return Interrupted() ? 128 + InterruptSignal() : 1;
   }
 }

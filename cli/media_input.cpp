@@ -8,9 +8,13 @@ extern "C" {
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
+#include <mutex>
 
 #include "cli/errors.h"
+#include "cli/frame_pattern.h"
+#include "cli/interrupt.h"
 
 namespace tinct::cli {
 
@@ -23,18 +27,38 @@ const volatile int* g_interrupt = nullptr;
 // are kept and turned into an error.
 thread_local std::string* t_logErrors = nullptr;
 bool g_verboseLog = false;
+// A decoder's own threads report damage too (a PNG's bad CRC, with frame threads): error lines
+// of decoder contexts, from any thread, go here while an input is open.
+std::mutex g_decoderLogMutex;
+std::string* g_decoderErrors = nullptr;
+
+bool FromDecoder(void* avcl) {
+  if (!avcl) return false;
+  const AVClass* cls = *static_cast<AVClass**>(avcl);
+  if (!cls || std::string(cls->class_name) != "AVCodecContext") return false;
+  const AVClassCategory category = cls->get_category ? cls->get_category(avcl) : cls->category;
+  return category == AV_CLASS_CATEGORY_DECODER;
+}
 
 void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
-  if (t_logErrors && level <= AV_LOG_ERROR && t_logErrors->empty()) {
-    va_list copy;
-    va_copy(copy, args);
-    char line[512];
-    int prefix = 0;
-    av_log_format_line2(nullptr, level, fmt, copy, line, sizeof line, &prefix);
-    va_end(copy);
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    *t_logErrors = text.empty() ? "damaged data" : text;
+  if (level <= AV_LOG_ERROR) {
+    std::unique_lock<std::mutex> lock(g_decoderLogMutex, std::defer_lock);
+    std::string* sink = t_logErrors;
+    if (!sink && FromDecoder(avcl)) {
+      lock.lock();
+      sink = g_decoderErrors;
+    }
+    if (sink && sink->empty()) {
+      va_list copy;
+      va_copy(copy, args);
+      char line[512];
+      int prefix = 0;
+      av_log_format_line2(nullptr, level, fmt, copy, line, sizeof line, &prefix);
+      va_end(copy);
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      *sink = text.empty() ? "damaged data" : text;
+    }
   }
   if (g_verboseLog) av_log_default_callback(avcl, level, fmt, args);
 }
@@ -50,6 +74,22 @@ class LogCapture {
 };
 
 int InterruptCallback(void*) { return g_interrupt && *g_interrupt; }
+
+// image2 reads a sequence from its first file up to the first one missing; a later file past
+// a gap would be left out without a word. The first file is looked for among 0..4, as image2 does.
+void CheckSequenceComplete(const std::string& path) {
+  std::optional<FramePattern> pattern = FramePattern::Parse(path);
+  if (!pattern) return;
+  const std::vector<int64_t> present = pattern->NumbersPresent();
+  size_t i = 0;
+  while (i < present.size() && present[i] < 0) ++i;
+  if (i == present.size() || present[i] > 4) return;  // image2 says it finds nothing
+  int64_t expected = present[i];
+  for (; i < present.size() && present[i] == expected; ++i) ++expected;
+  if (i < present.size())
+    throw RuntimeError("input '" + path + "' is missing frame file '" + pattern->Path(expected) + "' (the sequence goes on at '" +
+                       pattern->Path(present[i]) + "')");
+}
 
 // libavdevice (and the many libraries it pulls in) takes longer to load than most jobs take to
 // start; only lavfi: sources need it, so it is loaded when one is opened.
@@ -106,8 +146,13 @@ MediaInput::MediaInput(const InputSpec& source, int decodeThreads) : pkt_(NewAvP
     url = "file:" + source.path;
   }
   // Image sequences are found by their %d pattern; a name without one is a single file.
-  if (!forced && source.path.find('%') == std::string::npos) av_dict_set(&opts, "pattern_type", "none", 0);
+  if (!forced) {
+    const bool pattern = source.path.find('%') != std::string::npos;
+    if (pattern) CheckSequenceComplete(source.path);
+    av_dict_set(&opts, "pattern_type", pattern ? "sequence" : "none", 0);
+  }
 
+  ReadingThread reading;
   LogCapture capture(&logErrors_);
   fmt_ = avformat_alloc_context();
   fmt_->interrupt_callback.callback = InterruptCallback;
@@ -120,12 +165,18 @@ MediaInput::MediaInput(const InputSpec& source, int decodeThreads) : pkt_(NewAvP
   try {
     Setup(decodeThreads, source.path);
   } catch (...) {
-    avformat_close_input(&fmt_);  // the destructor does not run for a constructor that throws
+    // The destructor does not run for a constructor that throws.
+    {
+      std::lock_guard<std::mutex> lock(g_decoderLogMutex);
+      if (g_decoderErrors == &decoderErrors_) g_decoderErrors = nullptr;
+    }
+    avformat_close_input(&fmt_);
     throw;
   }
 }
 
 void MediaInput::Setup(int decodeThreads, const std::string& path) {
+  ReadingThread reading;
   LogCapture capture(&logErrors_);
   int err = avformat_find_stream_info(fmt_, nullptr);
   if (err < 0) Corrupt(AvErrorText(err));
@@ -142,6 +193,10 @@ void MediaInput::Setup(int decodeThreads, const std::string& path) {
   // Damage is an error, not something to conceal.
   dec_->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
   dec_->pkt_timebase = st->time_base;
+  {
+    std::lock_guard<std::mutex> lock(g_decoderLogMutex);
+    g_decoderErrors = &decoderErrors_;
+  }
   if ((err = avcodec_open2(dec_.get(), codec, nullptr)) < 0)
     throw RuntimeError("input '" + name_ + "': cannot open the decoder: " + AvErrorText(err));
 
@@ -157,10 +212,25 @@ void MediaInput::Setup(int decodeThreads, const std::string& path) {
   props_.frameCount = props_.stillImage ? 1 : EstimateFrameCount(fmt_, st, props_.frameRate);
   if (props_.width <= 0 || props_.height <= 0 || props_.format == AV_PIX_FMT_NONE)
     Corrupt("no picture could be decoded");
+  const AVRational sar = av_guess_sample_aspect_ratio(fmt_, st, nullptr);
+  if (sar.num > 0 && sar.den > 0)
+    av_reduce(&props_.sampleAspect.num, &props_.sampleAspect.den, sar.num, sar.den, INT_MAX);
   props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, props_.width, props_.height);
 }
 
-MediaInput::~MediaInput() { avformat_close_input(&fmt_); }
+MediaInput::~MediaInput() {
+  {
+    std::lock_guard<std::mutex> lock(g_decoderLogMutex);
+    if (g_decoderErrors == &decoderErrors_) g_decoderErrors = nullptr;
+  }
+  avformat_close_input(&fmt_);
+}
+
+std::string MediaInput::LoggedDamage() {
+  if (!logErrors_.empty()) return logErrors_;
+  std::lock_guard<std::mutex> lock(g_decoderLogMutex);
+  return decoderErrors_;
+}
 
 void MediaInput::Corrupt(const std::string& why) const {
   throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(decoded_) + ": " +
@@ -185,9 +255,10 @@ FramePtr MediaInput::Receive() {
 }
 
 FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
+  ReadingThread reading;
   LogCapture capture(&logErrors_);
   while (!finished_) {
-    if (!logErrors_.empty()) Corrupt(logErrors_);
+    if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
     if (FramePtr f = Receive()) return f;
     if (finished_) break;
     if (draining_) continue;
@@ -210,7 +281,7 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
     if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(AvErrorText(err));
   }
   if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");
-  if (!logErrors_.empty()) Corrupt(logErrors_);
+  if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
   return nullptr;
 }
 

@@ -24,6 +24,7 @@ struct VideoProps {
   ColourTag colour;                         // resolved matrix and range of the decoded samples
   AVRational frameRate{25, 1};
   AVRational timeBase{1, 25};  // of the input video stream
+  AVRational sampleAspect{1, 1};  // pixel shape; 1:1 when the input does not say
   int64_t frameCount = -1;     // -1: not known before reading to the end
   bool stillImage = false;     // a single picture (no timing of its own)
 };
@@ -42,13 +43,15 @@ class MediaInput {
 
   // The next decoded video frame, or null at the end. Packets of other streams are handed to
   // onOther (may be empty) as they are read. Throws RuntimeError naming the frame when the
-  // input is corrupt or truncated, or when the frame size changes.
+  // input is corrupt or truncated, or when the frame size changes. The constructor throws when
+  // an image sequence has a gap, naming the first missing file.
   FramePtr NextFrame(const std::function<void(AVPacket*)>& onOther);
   int64_t FramesDecoded() const { return decoded_; }
 
  private:
   void Setup(int decodeThreads, const std::string& path);
   [[noreturn]] void Corrupt(const std::string& why) const;
+  std::string LoggedDamage();  // the first error logged while reading or decoding, if any
   FramePtr Receive();
 
   std::string name_;
@@ -59,6 +62,7 @@ class MediaInput {
   VideoProps props_;
   int64_t decoded_ = 0;
   std::string logErrors_;  // the first error FFmpeg logged while reading
+  std::string decoderErrors_;  // the first a decoder thread logged (guarded by the log's lock)
   bool draining_ = false;
   bool finished_ = false;
 };

@@ -14,8 +14,11 @@ extern "C" {
 namespace tinct::cli {
 
 bool IsSequencePattern(const std::string& path) {
+  // Only the file name is numbered; a % in a folder name is that folder's own.
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   char buf[4096];
-  return av_get_frame_filename(buf, sizeof buf, path.c_str(), 1) == 0;
+  return av_get_frame_filename(buf, sizeof buf, name.c_str(), 1) == 0;
 }
 
 OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in) {
@@ -65,6 +68,11 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
   }
   if (sequence) throw UsageError("unknown image format '." + ext + "' for the sequence '" + path + "'");
   if (ext == "mkv") {
+    // Matroska counts time in milliseconds: faster frames would share timestamps.
+    if (in.frameRate.num > 0 && in.frameRate.den > 0 && av_cmp_q(in.frameRate, AVRational{1000, 1}) > 0)
+      throw RuntimeError("a frame rate of " + std::to_string(in.frameRate.num) +
+                         (in.frameRate.den == 1 ? "" : "/" + std::to_string(in.frameRate.den)) +
+                         " fps is above the 1000 Matroska can time; write .nut, .mp4 or an image sequence");
     p.muxer = "matroska";
     p.encoder = "ffv1";
     p.pixelFormat = rgba ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
@@ -97,6 +105,17 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
 MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props,
                          AVFormatContext* input, int encoderThreads)
     : plan_(plan), inTimeBase_(props.timeBase), pkt_(NewAvPacket()) {
+  try {
+    Open(url, props, input, encoderThreads);
+  } catch (...) {
+    CloseFormat();  // the destructor does not run for a constructor that throws
+    throw;
+  }
+}
+
+void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormatContext* input,
+                       int encoderThreads) {
+  const OutputPlan& plan = plan_;
   int err = avformat_alloc_output_context2(&fmt_, nullptr, plan.muxer.c_str(), url.c_str());
   if (err < 0) throw RuntimeError("cannot set up the " + plan.muxer + " muxer: " + AvErrorText(err));
   fmt_->flags |= AVFMT_FLAG_BITEXACT;  // no random ids or version strings: same input, same bytes
@@ -110,18 +129,28 @@ MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const V
   c->pix_fmt = plan.pixelFormat;
   c->time_base = props.stillImage ? av_inv_q(props.frameRate) : props.timeBase;
   c->framerate = props.frameRate;
-  c->sample_aspect_ratio = AVRational{1, 1};
+  c->sample_aspect_ratio = props.sampleAspect;
   c->colorspace = plan.colour.matrix;
   c->color_range = plan.colour.range;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
   if (plan.encoder == "ffv1") {
-    // A fixed slice count keeps the bytes independent of the thread count.
-    c->level = 3;
-    c->slices = props.width * props.height >= 1280 * 720 ? 16 : 4;
+    // A fixed slice count keeps the bytes independent of the thread count. 16 slices are a
+    // 4x4 grid and 4 a 2x2 one; FFmpeg's FFV1 encoder refuses, or worse, silently
+    // mis-codes, slices only one pixel wide or high, so frames with no more columns or rows
+    // than the grid take a smaller one, and frames 1 pixel wide or high take level 1, which
+    // has no slices.
+    int side = props.width * props.height >= 1280 * 720 ? 4 : 2;
+    while (side > 1 && (props.width <= side || props.height <= side)) side /= 2;
+    if (props.width > 1 && props.height > 1) {
+      c->level = 3;
+      c->slices = side * side;
+      av_dict_set(&opts, "slicecrc", "1", 0);
+    } else {
+      c->level = 1;
+    }
     c->thread_count = encoderThreads;
-    av_dict_set(&opts, "slicecrc", "1", 0);
   } else if (plan.encoder == "libx264") {
     av_dict_set(&opts, "crf", "16", 0);
     av_dict_set(&opts, "preset", "medium", 0);
@@ -138,6 +167,7 @@ MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const V
   video_ = avformat_new_stream(fmt_, nullptr);
   avcodec_parameters_from_context(video_->codecpar, c);
   video_->time_base = c->time_base;
+  video_->sample_aspect_ratio = c->sample_aspect_ratio;
   video_->avg_frame_rate = props.frameRate;
   video_->r_frame_rate = props.frameRate;
 
@@ -160,22 +190,25 @@ MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const V
     }
   }
 
-  AVDictionary* muxOpts = nullptr;
-  if (plan.kind == OutputKind::Image) av_dict_set(&muxOpts, "update", "1", 0);
   if (!(fmt_->oformat->flags & AVFMT_NOFILE)) {
     if ((err = avio_open(&fmt_->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
       throw RuntimeError("cannot write '" + url + "': " + AvErrorText(err));
   }
+  AVDictionary* muxOpts = nullptr;
+  if (plan.kind == OutputKind::Image) av_dict_set(&muxOpts, "update", "1", 0);
   err = avformat_write_header(fmt_, &muxOpts);
   av_dict_free(&muxOpts);
   if (err < 0) throw RuntimeError("cannot write the " + plan.muxer + " header: " + AvErrorText(err));
   headerWritten_ = true;
 }
 
-MediaOutput::~MediaOutput() {
+MediaOutput::~MediaOutput() { CloseFormat(); }
+
+void MediaOutput::CloseFormat() {
   if (fmt_) {
     if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) avio_closep(&fmt_->pb);
     avformat_free_context(fmt_);
+    fmt_ = nullptr;
   }
 }
 

@@ -23,6 +23,7 @@ struct OutputPlan {
   std::string describe;  // for the summary line, e.g. "FFV1 in Matroska"
 };
 
+// True when the file name of `path` (not its folder) holds one frame number (%d, %04d).
 bool IsSequencePattern(const std::string& path);
 
 // Chooses muxer, encoder and pixel format for `path` ("-" is stdout); `rgb` is the plugin's
@@ -50,6 +51,8 @@ class MediaOutput {
   const std::vector<std::string>& Dropped() const { return dropped_; }
 
  private:
+  void Open(const std::string& url, const VideoProps& props, AVFormatContext* input, int encoderThreads);
+  void CloseFormat();
   void Drain();
   bool WriteAsRawPacket(AVFrame* frame);
 

@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "cli/errors.h"
@@ -14,6 +16,15 @@ namespace tinct::cli {
 namespace {
 
 enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate, kSimd };
+constexpr char kShortOptions[] = ":lip:t:F:n:RqvhV";
+
+bool IsOptionLetter(int c) { return c != ':' && std::strchr(kShortOptions, c) != nullptr; }
+
+// The option a failing argument names: "--threads" of "--threads=x", else the letter.
+std::string OptionNamed(const std::string& arg, int letter) {
+  if (arg.rfind("--", 0) == 0) return arg.substr(0, std::min(arg.find('='), size_t{64}));
+  return std::string("-") + static_cast<char>(letter);
+}
 
 int64_t WholeNumber(const char* text, const char* option, int64_t min, int64_t max) {
   errno = 0;
@@ -96,11 +107,11 @@ Options ParseOptions(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
   Options o;
-  bool list = false, info = false, help = false, version = false;
-  optind = 1;
+  bool list = false, info = false, help = false, version = false, rawGeometry = false;
+  optind = 0;  // 0, not 1: getopt forgets where it was in the previous call's arguments
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":lip:t:F:n:RqvhV", longOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, kShortOptions, longOptions, nullptr)) != -1) {
     switch (c) {
       case 'l': list = true; break;
       case 'i': info = true; break;
@@ -111,13 +122,14 @@ Options ParseOptions(int argc, char** argv) {
       case kRgb24: o.rgb24 = true; break;
       case 'R': o.rawOut = true; break;
       case kRawIn: o.rawIn = true; break;
-      case kSize: ParseSize(optarg, o); break;
+      case kSize: ParseSize(optarg, o), rawGeometry = true; break;
       case kFormat:
+        rawGeometry = true;
         o.rawFormat = optarg;
         if (o.rawFormat != "bgra" && o.rawFormat != "bgr24")
           throw UsageError("invalid value '" + o.rawFormat + "' for --format (expected bgra or bgr24)");
         break;
-      case kRate: ParseRate(optarg, o); break;
+      case kRate: ParseRate(optarg, o), rawGeometry = true; break;
       case kSimd:
         o.simd = optarg;
         if (o.simd != "auto" && o.simd != "scalar" && o.simd != "sse4.1" && o.simd != "avx2" && o.simd != "avx512")
@@ -127,8 +139,17 @@ Options ParseOptions(int argc, char** argv) {
       case 'v': o.verbose = true; break;
       case 'h': help = true; break;
       case 'V': version = true; break;
-      case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
-      default: throw UsageError(std::string("unknown option ") + argv[optind - 1]);
+      case ':': throw UsageError("option " + OptionNamed(argv[optind - 1], optopt) + " needs a value");
+      default: {
+        // An unknown letter, possibly inside a group such as -Zq (getopt has not moved on
+        // from the group then); else an unknown long option, or a value given to a long
+        // option that takes none.
+        const bool unknownLetter = optopt < 0 || (optopt > 0 && optopt < 256 && !IsOptionLetter(optopt));
+        if (unknownLetter) throw UsageError(std::string("unknown option -") + static_cast<char>(optopt));
+        const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+        if (optopt == 0) throw UsageError("unknown option " + arg.substr(0, 64));
+        throw UsageError("option " + OptionNamed(arg, optopt) + " takes no value");
+      }
     }
   }
   std::vector<std::string> rest(argv + optind, argv + argc);
@@ -155,6 +176,9 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (o.input == "-") o.rawIn = true;
   if (o.rawIn && o.rawWidth == 0) throw UsageError("raw input needs --size WIDTHxHEIGHT");
+  if (!o.rawIn && rawGeometry)
+    throw UsageError("--size, --format and --rate describe raw input; '" + o.input +
+                     "' is read as a file (add --raw-in if it holds raw frames)");
   if (o.frame >= 0 && o.maxFrames >= 0) throw UsageError("--frame and --frames cannot be combined");
   return o;
 }

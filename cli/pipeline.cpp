@@ -17,7 +17,7 @@ extern "C" {
 #include "cli/buffer_frames.h"
 #include "cli/errors.h"
 #include "cli/packed_rgb.h"
-#include "cli/temp_output.h"
+#include "cli/interrupt.h"
 
 namespace tinct::cli {
 
@@ -74,17 +74,28 @@ void CheckResult(const VideoInfo& src, const VideoInfo& out) {
 }  // namespace
 
 FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls,
-                         AVPixelFormat rgb, int threads)
-    : in_(in), chain_(chain), calls_(calls), rgb_(rgb), threads_(std::max(1, threads)),
-      sources_(std::make_unique<Sources>()) {
+                         AVPixelFormat rgb, int threads, bool still)
+    : in_(in), chain_(chain), rgb_(rgb), threads_(std::max(1, threads)), sources_(std::make_unique<Sources>()) {
   const VideoProps& p = in.Props();
   sourceInfo_ = InfoFor(p, rgb);
-  source_ = host::MakeCallbackClip(sourceInfo_, [this](int n) { return Produce(n); });
-  result_ = chain_.Apply(calls_, source_);
+  // The chain is built once: on the input's frames, or for a still on bands of its rows
+  // (bands of at least 16 rows, a few per thread so uneven bands even out).
+  VideoInfo clipInfo = sourceInfo_;
+  if (still) {
+    const int height = sourceInfo_.height;
+    const int bands = threads_ == 1 ? 1 : std::max(1, std::min(threads_ * 4, height / 16));
+    sources_->bandHeight = (height + bands - 1) / bands;
+    clipInfo.height = sources_->bandHeight;
+    clipInfo.num_frames = (height + sources_->bandHeight - 1) / sources_->bandHeight;
+  }
+  source_ = host::MakeCallbackClip(clipInfo, [this](int n) { return Produce(n); });
+  result_ = chain_.Apply(calls, source_);
+  CheckResult(clipInfo, result_->GetVideoInfo());
   resultInfo_ = result_->GetVideoInfo();
-  CheckResult(sourceInfo_, resultInfo_);
+  resultInfo_.height = sourceInfo_.height;
+  resultInfo_.num_frames = sourceInfo_.num_frames;
   toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb, ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
-  pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
+  if (!still) pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
 }
 
 FrameServer::~FrameServer() {
@@ -315,21 +326,14 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
   }
   f.reset();
 
-  // Bands of at least 16 rows, a few per thread so uneven bands even out.
-  const int bands = threads_ == 1 ? 1 : std::max(1, std::min(threads_ * 4, height / 16));
-  const int bandHeight = (height + bands - 1) / bands;
+  const int bandHeight = sources_->bandHeight;
+  if (bandHeight <= 0) throw RuntimeError("internal: the chain was not built for a still");
   const int bandCount = (height + bandHeight - 1) / bandHeight;
-  VideoInfo bandInfo = sourceInfo_;
-  bandInfo.height = bandHeight;
-  bandInfo.num_frames = bandCount;
   {
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->picture = picture;
-    sources_->bandHeight = bandHeight;
   }
-  PClip bandSource = host::MakeCallbackClip(bandInfo, [this](int n) { return Produce(n); });
-  PClip bandResult = chain_.Apply(calls_, bandSource);
-  CheckResult(bandInfo, bandResult->GetVideoInfo());
+  const PClip& bandResult = result_;
 
   PVideoFrame whole = host::NewFrame(resultInfo_);
   IScriptEnvironment* env = chain_.Environment();
@@ -366,8 +370,6 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->picture = PVideoFrame();
   }
-  bandResult = PClip();
-  bandSource = PClip();
   if (error) std::rethrow_exception(error);
 
   if (plan.pixelFormat != rgb_)

@@ -32,9 +32,10 @@ class ConverterPool {
 
 class FrameServer {
  public:
-  // Builds the script on a source clip of the input's frames in `rgb` (BGRA or BGR24).
+  // Builds the script once on a source clip of the input's frames in `rgb` (BGRA or BGR24),
+  // or for `still`, on row bands of one picture (ServeStill only).
   FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls, AVPixelFormat rgb,
-              int threads);
+              int threads, bool still);
   ~FrameServer();
 
   const VideoInfo& SourceInfo() const { return sourceInfo_; }
@@ -55,7 +56,6 @@ class FrameServer {
 
   MediaInput& in_;
   PluginChain& chain_;
-  std::vector<ScriptCall> calls_;
   AVPixelFormat rgb_;
   int threads_;
   VideoInfo sourceInfo_, resultInfo_;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "cli/printable.h"
+
 namespace tinct::cli {
 
 ScriptSyntaxError::ScriptSyntaxError(int column, const std::string& message)
@@ -47,10 +49,10 @@ class Parser {
 
   std::string Found() const {
     if (AtEnd()) return "the end of the script";
-    size_t end = p_ + 1;
+    size_t end = p_ + Utf8Length(t_, p_);
     if (IsIdentChar(t_[p_]) || t_[p_] == '.')
       while (end < t_.size() && end - p_ < 20 && (IsIdentChar(t_[end]) || t_[end] == '.')) ++end;
-    return "'" + t_.substr(p_, end - p_) + "'";
+    return "'" + Printable(t_.substr(p_, end - p_)) + "'";
   }
 
   [[noreturn]] void Fail(const std::string& expected) const {
@@ -196,13 +198,14 @@ class Parser {
       v.i = static_cast<int32_t>(value);
       return v;
     }
-    // strtod in the "C" locale tinct runs in; the literal is already known to be well formed.
+    // strtof in the "C" locale tinct runs in, so the range is judged after rounding to float
+    // (3.4028235e38 is the largest float); the literal is already known to be well formed.
     char* end = nullptr;
-    double value = std::strtod(first, &end);
-    if (end != last || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    const float value = std::strtof(first, &end);
+    if (end != last || !std::isfinite(value))
       throw ScriptSyntaxError(column, "number " + literal + " is not a finite 32-bit float");
     v.kind = ScriptValue::Kind::Float;
-    v.f = static_cast<float>(value);  // values below the float range become 0
+    v.f = value;  // values below the float range become 0
     return v;
   }
 

@@ -1,32 +1,24 @@
 #include "cli/temp_output.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "cli/errors.h"
+#include "cli/frame_pattern.h"
+#include "cli/input_files.h"
+#include "cli/interrupt.h"
 
 namespace tinct::cli {
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
-volatile int g_interruptFlag = 0;
-char g_tempFile[4096];  // for the second-signal path, which may only make async-signal-safe calls
-
-void OnSignal(int sig) {
-  if (g_interrupted) {
-    if (g_tempFile[0]) unlink(g_tempFile);
-    _exit(128 + sig);
-  }
-  g_interrupted = 1;
-  g_interruptFlag = 1;
-}
+constexpr char kTempSuffix[] = ".tinct-XXXXXX";
 
 std::string DirName(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -49,34 +41,58 @@ void CheckFolder(const std::string& dir) {
   if (access(dir.c_str(), W_OK | X_OK) != 0) throw RuntimeError("output folder '" + dir + "' is not writable");
 }
 
+size_t NameMax(const std::string& dir) {
+  long max = pathconf(dir.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 TempOutput::TempOutput(const std::string& finalPath, bool sequence) : finalPath_(finalPath), sequence_(sequence) {
   const std::string dir = DirName(finalPath);
   CheckFolder(dir);
+  const std::string base = BaseName(finalPath);
+  const size_t nameMax = NameMax(dir);
+  if (base.size() > nameMax)
+    throw RuntimeError("output name '" + base + "' is " + std::to_string(base.size()) +
+                       " bytes long; the folder allows " + std::to_string(nameMax));
   struct stat st;
   if (!sequence && stat(finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     throw RuntimeError("output '" + finalPath + "' is a folder");
-  std::string pattern = dir + "/." + (sequence ? std::string("tinct") : BaseName(finalPath)) + ".tinct-XXXXXX";
+  // The hidden name is the output's, shortened where it would not fit beside the suffix.
+  std::string stem = sequence ? std::string("tinct") : base;
+  stem = stem.substr(0, std::min(stem.size(), nameMax - 1 - (sizeof kTempSuffix - 1)));
+  std::string pattern = dir + "/." + stem + kTempSuffix;
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (sequence) {
     if (!mkdtemp(buf.data())) throw RuntimeError("cannot write in output folder '" + dir + "': " + Errno());
     tempPath_ = buf.data();
-    writePath_ = tempPath_ + "/" + BaseName(finalPath);
+    writePath_ = EscapePercent(tempPath_) + "/" + base;
   } else {
     int fd = mkstemp(buf.data());
     if (fd < 0) throw RuntimeError("cannot write in output folder '" + dir + "': " + Errno());
     close(fd);
     tempPath_ = buf.data();
     writePath_ = tempPath_;
-    if (tempPath_.size() < sizeof g_tempFile) std::memcpy(g_tempFile, tempPath_.c_str(), tempPath_.size() + 1);
   }
+  SetSignalCleanup(tempPath_.c_str(), sequence);
 }
 
 TempOutput::~TempOutput() {
   if (!committed_) Remove();
-  g_tempFile[0] = '\0';
+  ClearSignalCleanup();
 }
 
 void TempOutput::Remove() {
@@ -84,34 +100,31 @@ void TempOutput::Remove() {
     unlink(tempPath_.c_str());
     return;
   }
-  if (DIR* d = opendir(tempPath_.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-        unlink((tempPath_ + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-  }
+  for (const std::string& n : FilesIn(tempPath_)) unlink((tempPath_ + "/" + n).c_str());
   rmdir(tempPath_.c_str());
 }
 
-int TempOutput::Commit() {
+int TempOutput::Commit(const InputFiles& inputs) {
+  const std::string dir = DirName(finalPath_);
+  const std::vector<std::string> names = sequence_ ? FilesIn(tempPath_) : std::vector<std::string>{BaseName(finalPath_)};
+  // Every target is checked before the first rename.
+  for (const std::string& n : names) {
+    const std::string target = sequence_ ? dir + "/" + n : finalPath_;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      throw RuntimeError("cannot write '" + target + "': a folder of that name is in the way");
+    inputs.RefuseToOverwrite(target);
+  }
+  // mkstemp makes files 0600; give them the permissions a new file would get.
+  mode_t mask = umask(0);
+  umask(mask);
   if (!sequence_) {
-    // mkstemp makes the file 0600; give it the permissions a new file would get.
-    mode_t mask = umask(0);
-    umask(mask);
     chmod(tempPath_.c_str(), 0666 & ~mask);
     if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
       throw RuntimeError("cannot rename the finished output to '" + finalPath_ + "': " + Errno());
     committed_ = true;
     return 1;
   }
-  std::vector<std::string> names;
-  if (DIR* d = opendir(tempPath_.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    closedir(d);
-  }
-  const std::string dir = DirName(finalPath_);
   for (const std::string& n : names)
     if (rename((tempPath_ + "/" + n).c_str(), (dir + "/" + n).c_str()) != 0)
       throw RuntimeError("cannot move '" + n + "' into '" + dir + "': " + Errno());
@@ -119,25 +132,5 @@ int TempOutput::Commit() {
   committed_ = true;
   return static_cast<int>(names.size());
 }
-
-void RefuseToOverwriteInput(const std::string& input, const std::string& output) {
-  struct stat in, out;
-  if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
-  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    throw RuntimeError("refusing to overwrite the input '" + input + "'");
-}
-
-void InstallInterruptHandlers() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
-
-const volatile int* InterruptFlag() { return &g_interruptFlag; }
-bool Interrupted() { return g_interrupted != 0; }
 
 }  // namespace tinct::cli

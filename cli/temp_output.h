@@ -7,19 +7,24 @@
 
 namespace tinct::cli {
 
+class InputFiles;
+
 class TempOutput {
  public:
   // Creates the temporary file (or, for an image sequence, folder) in the output's folder;
-  // fails at once when that folder is missing or not writable.
+  // fails at once when that folder is missing or not writable, or the name is too long for it.
   TempOutput(const std::string& finalPath, bool sequence);
   ~TempOutput();  // removes whatever was not committed
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
 
-  // Where to write: the temporary file, or the sequence pattern inside the temporary folder.
+  // Where to write: the temporary file, or the sequence pattern inside the temporary folder
+  // (a % in the folder part escaped, so that only the file name is numbered).
   const std::string& WritePath() const { return writePath_; }
-  // Renames into place. Returns the number of files committed.
-  int Commit();
+  // Renames into place, after checking every target: none may be a folder or one of the
+  // input's files, so that a sequence is committed whole or not at all. Returns the number
+  // of files committed.
+  int Commit(const InputFiles& inputs);
 
  private:
   void Remove();
@@ -28,14 +33,5 @@ class TempOutput {
   bool sequence_;
   bool committed_ = false;
 };
-
-// Throws RuntimeError when writing `output` would replace `input` (same file, or a link to it).
-void RefuseToOverwriteInput(const std::string& input, const std::string& output);
-
-// SIGINT/SIGTERM set the flag, so the run stops at the next frame and cleans up; a second
-// signal removes the temporary file at once and exits. SIGPIPE becomes a write error.
-void InstallInterruptHandlers();
-const volatile int* InterruptFlag();
-bool Interrupted();
 
 }  // namespace tinct::cli

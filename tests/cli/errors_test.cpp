@@ -37,6 +37,19 @@ void Prepare(const TempDir& dir, const std::string& name) {
     chmod((dir / name).c_str(), 0);
   } else if (name == "ro") {
     mkdir((dir / name).c_str(), 0555);
+  } else if (name == "wide.raw") {  // wider than libx264 takes
+    WriteFile(dir / name, Bytes(16400 * 2 * 4, 128));
+  } else if (name == "fast.raw") {
+    WriteFile(dir / name, PatternFrames(8, 8, 4, 4, 2));
+  } else if (name == "gap" || name == "late gap") {  // frames 1 2 4 5, or 1 2 3 5 (image2 probes past 4)
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "5", "-start_number", "1", dir / "g_%03d.png"});
+    unlink((dir / (name == "gap" ? "g_003.png" : "g_004.png")).c_str());
+  } else if (name == "badcrc.png") {
+    Prepare(dir, "in.png");
+    Bytes b = ReadFile(dir / "in.png");
+    b[40] ^= 0xFF;  // inside the first chunk after the header: its CRC no longer matches
+    WriteFile(dir / name, b);
+    unlink((dir / "in.png").c_str());
   }
 }
 
@@ -92,6 +105,35 @@ const ErrorCase kCases[] = {
     {"unknown option", "", {"--bogus", "a", "b", "c"}, 2, "unknown option --bogus"},
     {"raw input without size", "", {"-", "@out.mkv", "Tinctora()"}, 2, "raw input needs --size"},
     {"bad thread count", "", {"-t", "x", "a", "b", "c"}, 2, "invalid value 'x' for --threads"},
+    {"frame chosen for a video output", "short.mkv", {"--frame", "1", "@short.mkv", "@out.mkv", "Tinctora()"}, 2,
+     "--frame chooses the picture of a single-image output"},
+    {"raw geometry for a file input", "in.png", {"--size", "8x8", "@in.png", "@out.png", "Tinctora()"}, 2,
+     "describe raw input; "},
+    {"raw rate for a file input", "short.mkv", {"--rate", "50", "@short.mkv", "@out.mkv", "Tinctora()"}, 2,
+     "describe raw input; "},
+    {"unknown letter in a group", "", {"-Zq", "a", "b", "c"}, 2, "unknown option -Z\n"},
+    {"missing value at the end of a group", "", {"a", "b", "c", "-qt"}, 2, "option -t needs a value"},
+    {"value for a long option that takes none", "", {"--quiet=1", "a", "b", "c"}, 2, "option --quiet takes no value"},
+    {"whole characters quoted", "in.png", {"@in.png", "@out.png", "Tinct\xC3\xB6ra"}, 1,
+     "script error at column 6: expected '.' and a further call, or the end of the script, found '\xC3\xB6'"},
+    {"control bytes escaped", "in.png", {"@in.png", "@out.png", "Tinctora(hue=1\x01)"}, 1,
+     "expected ',' or ')', found '\\x01'"},
+    {"newline in a file name escaped", "", {"@no\nsuch.png", "@out.png", "Tinctora"}, 1, "no\\nsuch.png'"},
+    {"encoder that cannot be opened", "wide.raw", {"--raw-in", "--size", "16400x2", "@wide.raw", "@out.mp4", "Tinctora"},
+     1, "cannot open the libx264 encoder"},
+    {"frame number in a folder name", "in.png", {"@in.png", "@d_%d/out.png", "Tinctora"}, 2,
+     "has a frame number in a folder name"},
+    {"above 1000 fps into Matroska", "fast.raw", {"--raw-in", "--size", "8x8", "--rate", "1001", "@fast.raw", "@out.mkv", "Tinctora"},
+     1, "a frame rate of 1001 fps is above the 1000 Matroska can time"},
+    {"gap in a sequence", "gap", {"@g_%03d.png", "@out.mkv", "Tinctora"}, 1,
+     "g_%03d.png' is missing frame file '"},
+    {"late gap in a sequence", "late gap", {"@g_%03d.png", "@out.png", "Tinctora"}, 1, "/g_004.png' (the sequence goes on at '"},
+    {"bad CRC in a PNG, default threads", "badcrc.png", {"@badcrc.png", "@out.png", "Tinctora"}, 1,
+     "badcrc.png' is corrupt or truncated at frame 0"},
+    {"bad CRC in a PNG, one thread", "badcrc.png", {"-t", "1", "@badcrc.png", "@out.png", "Tinctora"}, 1,
+     "badcrc.png' is corrupt or truncated at frame 0"},
+    {"bad CRC in a PNG, four threads", "badcrc.png", {"-t", "4", "@badcrc.png", "@out.nut", "Tinctora"}, 1,
+     "badcrc.png' is corrupt or truncated at frame 0"},
     {"unknown simd level", "in.png", {"--simd", "sse2", "@in.png", "@out.png", "Tinctora()"}, 2,
      "invalid value 'sse2' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)"},
 };

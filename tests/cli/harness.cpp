@@ -1,16 +1,20 @@
 #include "harness.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,58 @@ RunResult Tinct(const std::vector<std::string>& args, const std::string& stdinPa
   std::vector<std::string> all{"--plugin", TINCT_PLUGIN_FILE};
   all.insert(all.end(), args.begin(), args.end());
   return Run(TINCT_EXE, all, stdinPath, stdoutPath);
+}
+
+pid_t SpawnTinct(const std::vector<std::string>& args, const SpawnOptions& options) {
+  std::vector<std::string> all{TINCT_EXE, "--plugin", TINCT_PLUGIN_FILE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  auto redirect = [](const std::string& path, int fd, int flags) {
+    int f = open(path.c_str(), flags, 0644);
+    if (f < 0 || dup2(f, fd) < 0) _exit(126);
+    close(f);
+  };
+  redirect(options.stdinPath, STDIN_FILENO, O_RDONLY);
+  redirect(options.stdoutPath, STDOUT_FILENO, O_WRONLY | O_CREAT | O_APPEND);
+  redirect(options.stderrPath, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(125);
+  if (options.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+Finished WaitFor(pid_t pid) {
+  const auto start = std::chrono::steady_clock::now();
+  int raw = 0;
+  rusage usage{};
+  Finished f;
+  if (wait4(pid, &raw, 0, &usage) != pid) return f;
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  f.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  f.maxRssKb = usage.ru_maxrss;
+  return f;
+}
+
+Finished TinctMeasured(const std::vector<std::string>& args, const std::string& stderrPath) {
+  SpawnOptions options;
+  options.stderrPath = stderrPath;
+  return WaitFor(SpawnTinct(args, options));
+}
+
+bool WaitForEntry(const TempDir& dir, const std::string& prefix) {
+  for (int i = 0; i < 500; ++i) {
+    for (const std::string& e : dir.Entries())
+      if (e.rfind(prefix, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void Ffmpeg(const std::vector<std::string>& args) {

@@ -2,6 +2,8 @@
 // through the substitute host for the expected frames.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,6 +32,26 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// tinct started in the background (--plugin added), for tests that signal it or limit it.
+struct SpawnOptions {
+  std::string stdinPath = "/dev/null";
+  std::string stdoutPath = "/dev/null";
+  std::string stderrPath;       // required
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1: unlimited
+  std::string workDir;           // the current folder it runs in; empty: the test's
+};
+pid_t SpawnTinct(const std::vector<std::string>& args, const SpawnOptions& options);
+struct Finished {
+  int status = -1;     // exit status, or 128 + signal
+  long maxRssKb = 0;   // peak resident memory of the process
+  double seconds = 0;  // from the call to the end of the process
+};
+Finished WaitFor(pid_t pid);
+// Runs tinct to the end; the result with its peak memory.
+Finished TinctMeasured(const std::vector<std::string>& args, const std::string& stderrPath);
+// Waits until `path` (a folder) holds an entry whose name starts with `prefix`; false after 5 s.
+bool WaitForEntry(const TempDir& dir, const std::string& prefix);
 
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinPath = "",
               const std::string& stdoutPath = "");

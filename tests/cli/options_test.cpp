@@ -64,6 +64,13 @@ TEST(Options, UsageErrors) {
       {"--simd", "sse2", "a", "b", "c"},
       {"--simd", "", "a", "b", "c"},
       {"a", "b", "c", "--simd"},
+      // Stops inside a group of letters: the next parse must not resume in these arguments,
+      // which are gone by then.
+      {"-Zq", "a", "b", "c"},
+      {"-qZv", "a", "b", "c"},
+      {"--size", "8x8", "in.png", "b", "c"},
+      {"--rate", "30", "in.mkv", "b", "c"},
+      {"--format", "bgr24", "-i", "in.mkv", "c"},
   };
   for (const auto& args : bad) {
     std::string joined;

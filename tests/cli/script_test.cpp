@@ -44,6 +44,10 @@ TEST(Script, NumbersAtTheEdges) {
       {".25", Kind::Float, 0.25},              {"-0.0", Kind::Float, 0.0},
       {"3e38", Kind::Float, 3e38f},            {"1e-60", Kind::Float, 0.0},
       {"1E2", Kind::Float, 100.0},
+      // Judged after rounding to float: the usual spelling of the largest float, and one
+      // just above it that still rounds to it.
+      {"3.4028235e38", Kind::Float, 3.4028234663852886e38}, {"-3.4028235e38", Kind::Float, -3.4028234663852886e38},
+      {"3.40282356e38", Kind::Float, 3.4028234663852886e38},
   };
   for (const Case& c : cases) {
     auto calls = ParseScript(std::string("F(") + c.text + ")");
@@ -81,6 +85,10 @@ TEST(Script, ErrorsNameTheColumnAndWhatWasExpected) {
       {"Tinctora(hue=nan)", 14, "found 'nan'"},
       {"Tinctora(hue=-inf)", 15, "expected a number, found 'inf'"},
       {"Tinctora(hue=1e39)", 14, "number 1e39 is not a finite 32-bit float"},
+      {"Tinctora(hue=3.4028236e38)", 14, "number 3.4028236e38 is not a finite 32-bit float"},
+      {"Tinct\xC3\xB6ra", 6, "found '\xC3\xB6'"},
+      {"Tinctora(\x7F)", 10, "found '\\x7F'"},
+      {"Tinctora(\xFF)", 10, "found '\\xFF'"},
       {"Tinctora(hue=1e999)", 14, "number 1e999 is not a finite 32-bit float"},
       {"Tinctora(hue=2147483648)", 14, "number 2147483648 is out of range for a 32-bit integer"},
       {"Tinctora(hue=1.2.3)", 14, "malformed number '1.2.3'"},

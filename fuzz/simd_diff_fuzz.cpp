@@ -1,0 +1,90 @@
+// Every fast path against the scalar path on random frames: model, parameters (everyday
+// values or any float bits), pixel type, width, rows, pitch padding and direction. Every byte
+// of the buffer must match, padding and alpha included.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/simd/instances.h"
+
+using namespace tinct;
+using tinct::testing::Instance;
+using tinct::testing::Model;
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  float Float() {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits = bits << 8 | Byte();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  // Everyday values most of the time, so that the fast paths (not the wide path) are taken.
+  double Param(double scale, double offset) {
+    if (Byte() < 32) return Float();
+    return static_cast<int16_t>(Byte() << 8 | Byte()) * scale + offset;
+  }
+  const uint8_t* Rest(size_t* n) const {
+    *n = size_ - pos_;
+    return data_ + pos_;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 8192) return 0;
+  Reader r(data, size);
+  const Model model = static_cast<Model>(r.Byte() % 3);
+  const uint8_t shape = r.Byte();
+  const int step = shape & 1 ? 4 : 3;
+  const bool bottomUp = shape & 2;
+  const int width = 1 + r.Byte() % 70;
+  const int height = 1 + r.Byte() % 5;
+  const int pad = r.Byte() % 80;
+  Parameters p;
+  p.hue = r.Param(0.05, 0.0);
+  p.sat = r.Param(1.0 / 8192, 1.0);
+  p.bright = r.Param(1.0 / 64, 0.0);
+  p.cont = r.Param(1.0 / 8192, 1.0);
+
+  const int absPitch = width * step + pad;
+  const ptrdiff_t pitch = bottomUp ? -absPitch : absPitch;
+  std::vector<uint8_t> original(static_cast<size_t>(absPitch) * height);
+  size_t n = 0;
+  const uint8_t* fill = r.Rest(&n);
+  for (size_t i = 0; i < original.size(); ++i) original[i] = n ? fill[i % n] : static_cast<uint8_t>(i * 131);
+  auto view = [&](std::vector<uint8_t>& bytes) {
+    uint8_t* first = bytes.data() + (bottomUp ? static_cast<size_t>(absPitch) * (height - 1) : 0);
+    return FrameView{first, pitch, width * step, height, step};
+  };
+
+  std::vector<uint8_t> expected = original;
+  Instance(model, p, SimdLevel::kScalar).Process(view(expected));
+  for (SimdLevel level : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!tinct::testing::CpuHas(level)) continue;
+    std::vector<uint8_t> got = original;
+    Instance(model, p, level).Process(view(got));
+    if (got != expected) {
+      std::fprintf(stderr, "%s differs from scalar: %s step %d %dx%d pad %d %s hue %g sat %g bright %g cont %g\n",
+                   SimdLevelName(level), tinct::testing::ModelName(model), step, width, height, pad,
+                   bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
+      std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,120 @@
+// Media at the edges: frames a pixel wide, pixel shapes, long names, folders with a % in
+// them, the largest float, and a long chain on a still.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace tinct::clitest {
+namespace {
+
+std::string Probe(const std::string& path, const std::string& entry) {
+  std::string s = Ffprobe({"-select_streams", "v", "-show_entries", "stream=" + entry, "-of", "csv=p=0", path});
+  while (!s.empty() && (s.back() == '\n' || s.back() == ',')) s.pop_back();
+  return s;
+}
+
+class TinyFrames : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TinyFrames, LosslessOutputsCarryThePluginsBytes) {
+  const auto [w, h] = GetParam();
+  TempDir dir;
+  const Bytes src = PatternFrames(w, h, 4, 2, 9);
+  WriteFile(dir / "in.bgra", src);
+  const Call call{"Tinctivo", {}, {{"hue", AVSValue(50)}, {"sat", AVSValue(1.4f)}}};
+  const Bytes expected = ApplyDirect({call}, src, w, h, 4, 2);
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  for (const char* out : {"out.mkv", "out.png", "out.nut"}) {
+    RunResult r = Tinct({"-q", "--raw-in", "--size", size, dir / "in.bgra", dir / out, "Tinctivo(hue=50, sat=1.4)"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    const Bytes got = DecodeRaw(dir / out, "bgra");
+    const Bytes want = std::string(out) == "out.png" ? Bytes(expected.begin(), expected.begin() + w * h * 4) : expected;
+    EXPECT_EQ(got, want) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyFrames,
+                         ::testing::Values(std::make_pair(1, 1), std::make_pair(1, 7), std::make_pair(7, 1),
+                                           std::make_pair(3, 2), std::make_pair(2, 3), std::make_pair(2, 2)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+TEST(AspectRatio, CarriedToEveryOutputThatHoldsOne) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-vf", "setsar=16/11", "-frames:v", "2", "-c:v", "ffv1",
+          dir / "in.mkv"});
+  ASSERT_EQ(Probe(dir / "in.mkv", "sample_aspect_ratio"), "16:11");
+  for (const char* out : {"out.mkv", "out.mp4", "out.nut", "out.png", "out.jpg", "out.tif"}) {
+    RunResult r = Tinct({"-q", dir / "in.mkv", dir / out, "Tinctora(hue=30)"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    EXPECT_EQ(Probe(dir / out, "sample_aspect_ratio"), "16:11") << out;
+  }
+  // Square pixels stay square.
+  RunResult r = Tinct({"-q", "lavfi:testsrc2=size=64x48:duration=0.2", dir / "sq.mkv", "Tinctora"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Probe(dir / "sq.mkv", "sample_aspect_ratio"), "1:1");
+}
+
+TEST(FrameRate, AThousandFramesASecondFitMatroska) {
+  TempDir dir;
+  WriteFile(dir / "in.bgra", PatternFrames(8, 8, 4, 5, 4));
+  RunResult r = Tinct({"-q", "--raw-in", "--size", "8x8", "--rate", "1000", dir / "in.bgra", dir / "out.mkv", "Tinctora"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ffprobe({"-show_entries", "packet=pts", "-of", "csv=p=0", dir / "out.mkv"}), "0\n1\n2\n3\n4\n");
+}
+
+// Names up to the folder's limit (255 bytes) are written; the hidden temporary name is
+// shortened to fit. One byte more is refused, naming the length.
+TEST(LongNames, UpToTheFoldersLimit) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "1", dir / "in.png"});
+  for (size_t length : {241, 242, 255}) {
+    const std::string name = std::string(length - 4, 'n') + ".png";
+    RunResult r = Tinct({"-q", dir / "in.png", dir / name, "Tinctora"});
+    EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+    EXPECT_TRUE(Exists(dir / name)) << length;
+    unlink((dir / name).c_str());
+  }
+  RunResult r = Tinct({"-q", dir / "in.png", dir / (std::string(252, 'n') + ".png"), "Tinctora"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is 256 bytes long; the folder allows 255"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.png"});
+}
+
+TEST(Folders, APercentInAFolderNameIsThatFoldersOwn) {
+  TempDir dir;
+  mkdir((dir / "100%").c_str(), 0755);
+  RunResult r = Tinct({"-q", "-n", "2", "lavfi:testsrc2=size=16x16", dir / "100%/f_%02d.png", "Tinctora"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Tinct({"-q", "lavfi:testsrc2=size=16x16", dir / "100%/one.png", "Tinctora"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(clitest::Run("/bin/ls", {"-A", dir / "100%"}).out, "f_01.png\nf_02.png\none.png\n");
+}
+
+TEST(Numbers, TheLargestFloatAsUsuallyWritten) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "1", dir / "in.png"});
+  for (const char* script : {"Tinctora(sat=3.4028235e38)", "Tinctivo(cont=-3.4028235e+38)", "Tinctessa(bright=3.40282346e38)"}) {
+    RunResult r = Tinct({"-q", dir / "in.png", dir / "out.png", script});
+    EXPECT_EQ(r.status, 0) << script << ": " << r.err;
+  }
+}
+
+// A still is cut into bands; the chain is built once for them, not once more for the clip,
+// so a long chain costs a still what it costs a one-frame video.
+TEST(LongChain, BuiltOnceForAStill) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "in.png"});
+  std::string chain = "Tinctora(hue=1)";
+  for (int i = 2; i <= 100; ++i) chain += ".Tinctora(hue=" + std::to_string(i) + ")";
+  const Finished still = TinctMeasured({"-q", dir / "in.png", dir / "out.png", chain}, dir / "err");
+  const Finished video = TinctMeasured({"-q", dir / "in.png", dir / "out.nut", chain}, dir / "err");
+  ASSERT_EQ(still.status, 0);
+  ASSERT_EQ(video.status, 0);
+  EXPECT_LT(still.maxRssKb, video.maxRssKb * 5 / 4) << still.maxRssKb << " KB against " << video.maxRssKb << " KB";
+}
+
+}  // namespace
+}  // namespace tinct::clitest
