@@ -1,0 +1,93 @@
+// What a parameter change costs a frei0r filter: update on a 1080p frame with the values as they
+// were (tables reused) and with a value changed before every frame (tables built in update), in
+// one run; and the table build alone. The difference of the first two is what a host that
+// keyframes a parameter pays per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "frei0r/instance.h"
+
+namespace tinct::bench {
+namespace {
+
+using frei0r::Instance;
+using frei0r::Model;
+
+struct Filter {
+  const char* name;
+  Model model;
+  double lightness;
+};
+const Filter kFilters[] = {
+    {"tinctora", Model::kTinctora, 0.0},
+    {"tinctora_lightness", Model::kTinctora, 1.0},
+    {"tinctivo", Model::kTinctivo, 0.0},
+};
+
+const std::vector<uint32_t>& Frame() {
+  static const std::vector<uint32_t> words = [] {
+    const TestFrame f = FfmpegTestFrame();
+    std::vector<uint32_t> w(kPixels);
+    std::memcpy(w.data(), f.bgra.data(), f.bgra.size());
+    return w;
+  }();
+  return words;
+}
+
+void SetRates(benchmark::State& st) {
+  st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["Mpix/s"] =
+      benchmark::Counter(double(kPixels) * double(st.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BmUpdate(benchmark::State& st, Filter filter, bool changeEveryFrame) {
+  const std::vector<uint32_t>& in = Frame();
+  std::vector<uint32_t> out(in.size());
+  Instance inst(filter.model, kWidth, kHeight);
+  inst.SetValue(frei0r::kLightness, filter.lightness);
+  inst.SetValue(frei0r::kSat, 0.55);
+  inst.Update(in.data(), out.data());  // first tables out of the loop
+  int n = 0;
+  for (auto _ : st) {
+    // Every host sets each value before each frame; a keyframed hue moves a degree a frame.
+    inst.SetValue(frei0r::kHue, changeEveryFrame ? 0.5 + (++n % 360) / 360.0 : 0.55);
+    inst.Update(in.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetRates(st);
+}
+
+void BmTableBuild(benchmark::State& st, Filter filter) {
+  frei0r::HostValues values = frei0r::DefaultHostValues();
+  values[frei0r::kLightness] = filter.lightness;
+  int n = 0;
+  for (auto _ : st) {
+    values[frei0r::kHue] = 0.5 + (++n % 360) / 360.0;
+    auto tables = frei0r::BuildTables(filter.model, frei0r::SettingsFor(filter.model, values));
+    benchmark::DoNotOptimize(tables.get());
+  }
+}
+
+int Register() {
+  for (const Filter& f : kFilters) {
+    benchmark::RegisterBenchmark((std::string("frei0r_update/") + f.name + "/values_kept").c_str(), BmUpdate,
+                                 f, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        (std::string("frei0r_update/") + f.name + "/hue_changed_every_frame").c_str(), BmUpdate, f, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("frei0r_table_build/") + f.name).c_str(), BmTableBuild, f)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}
+const int registered = Register();
+
+}  // namespace
+}  // namespace tinct::bench
+
+BENCHMARK_MAIN();

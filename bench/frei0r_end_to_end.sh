@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The same 1080p grade through ffmpeg's frei0r filter (tinctora.so) and through tinct, whole
+# process, raw BGRA NUT in, NUT on stdout into /dev/null, in one hyperfine run; plus tinct on one
+# thread (ffmpeg runs a frei0r filter on one) and ffmpeg with no filter (the floor). Checks first
+# that both give the same bytes, then prints each median and the ratios.
+#
+#   bench/frei0r_end_to_end.sh     (env: BUILD=build/release FRAMES=200 RUNS=5 WORK=dir)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build/release}
+tinct=$build/cli/tinct
+export FREI0R_PATH=$build/frei0r/plugins
+frames=${FRAMES:-200}
+runs=${RUNS:-5}
+work=${WORK:-$(mktemp -d)}
+mkdir -p "$work"
+keep=${WORK:+1}
+cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
+trap cleanup EXIT
+
+for tool in ffmpeg hyperfine md5sum; do
+  command -v "$tool" >/dev/null || { echo "frei0r_end_to_end: $tool is not installed" >&2; exit 1; }
+done
+if [ ! -x "$tinct" ] || [ ! -f "$FREI0R_PATH/tinctora.so" ]; then
+  echo "frei0r_end_to_end: build the release preset first (no $tinct or $FREI0R_PATH/tinctora.so)" >&2
+  exit 1
+fi
+
+# hue +20 degrees, saturation x1.2, brightness +5 levels: x = (20+180)/360, (1.2+1)/4, (5+256)/512.
+script='Tinctora(hue=20, sat=1.2, bright=5)'
+filter='frei0r=tinctora:0.5555555556|0.55|0.509765625'
+
+echo "== input: $frames frames of testsrc2, 1920x1080, BGRA, raw NUT"
+in=$work/input.nut
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$frames" \
+  -pix_fmt bgra -c:v rawvideo -f nut -y "$in"
+
+a=$("$tinct" -q "$in" - "$script" | ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt bgra - | md5sum)
+b=$(ffmpeg -nostdin -v error -i "$in" -vf "$filter" -f rawvideo -pix_fmt bgra - | md5sum)
+if [ "$a" != "$b" ]; then
+  echo "frei0r_end_to_end: ffmpeg's frei0r output differs from tinct's" >&2
+  exit 1
+fi
+echo "== same bytes from both: ${a%% *}"
+
+hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$work/times.csv" \
+  -n tinct "'$tinct' -q '$in' - '$script' > /dev/null" \
+  -n tinct-one-thread "'$tinct' -q --threads 1 '$in' - '$script' > /dev/null" \
+  -n ffmpeg-frei0r "ffmpeg -nostdin -v error -i '$in' -vf '$filter' -f nut -c:v rawvideo - > /dev/null" \
+  -n ffmpeg-no-filter "ffmpeg -nostdin -v error -i '$in' -f nut -c:v rawvideo - > /dev/null"
+
+echo
+echo "== medians, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) cores"
+awk -F, -v frames="$frames" '
+  $1 == "command" { next }
+  { t[$1] = $4; printf "%-18s %6.2f s  %5.0f fps\n", $1, $4, frames / $4 }
+  END {
+    printf "ffmpeg-frei0r / tinct            %4.2fx\n", t["ffmpeg-frei0r"] / t["tinct"]
+    printf "ffmpeg-frei0r / tinct-one-thread %4.2fx\n", t["ffmpeg-frei0r"] / t["tinct-one-thread"]
+    printf "filter cost in ffmpeg (frei0r - no filter) %5.2f s, %4.1f ms a frame\n", \
+      t["ffmpeg-frei0r"] - t["ffmpeg-no-filter"], 1000 * (t["ffmpeg-frei0r"] - t["ffmpeg-no-filter"]) / frames
+  }' "$work/times.csv"

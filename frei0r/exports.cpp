@@ -1,0 +1,85 @@
+// The ten frei0r entry points of one filter; compiled once per filter with TINCT_FREI0R_MODEL
+// naming its model. Nothing else is exported (exports.map), and no exception leaves.
+// The header's declarations give the entry points default visibility, everything else in the
+// filter being hidden.
+extern "C" {
+#pragma GCC visibility push(default)
+#include <frei0r.h>
+#pragma GCC visibility pop
+}
+
+#include <new>
+
+#include "frei0r/effects.h"
+#include "frei0r/instance.h"
+
+#ifndef TINCT_FREI0R_MODEL
+#error "define TINCT_FREI0R_MODEL as kTinctora, kTinctessa or kTinctivo"
+#endif
+
+namespace {
+
+using tinct::frei0r::Instance;
+using tinct::frei0r::Model;
+
+constexpr Model kModel = Model::TINCT_FREI0R_MODEL;
+constexpr int kPluginMajor = 0;
+constexpr int kPluginMinor = 1;
+
+Instance* Of(f0r_instance_t instance) { return static_cast<Instance*>(instance); }
+
+}  // namespace
+
+extern "C" {
+
+// GStreamer registers no filter of a plugin whose init returns 0.
+int f0r_init() { return 1; }
+
+void f0r_deinit() {}
+
+void f0r_get_plugin_info(f0r_plugin_info_t* info) {
+  const tinct::frei0r::EffectDescription& d = tinct::frei0r::Describe(kModel);
+  info->name = d.name;
+  info->author = "tinct";
+  info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
+  info->color_model = F0R_COLOR_MODEL_BGRA8888;  // the core's RGB32 byte order
+  info->frei0r_version = FREI0R_MAJOR_VERSION;
+  info->major_version = kPluginMajor;
+  info->minor_version = kPluginMinor;
+  info->num_params = d.paramCount;
+  info->explanation = d.explanation;
+}
+
+void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
+  if (const tinct::frei0r::ParamDescription* p = tinct::frei0r::DescribeParam(kModel, param_index)) {
+    info->name = p->name;
+    info->type = p->type;
+    info->explanation = p->explanation;
+  }
+}
+
+f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
+  if (!Instance::AcceptsSize(width, height)) return nullptr;
+  return new (std::nothrow) Instance(kModel, width, height);
+}
+
+void f0r_destruct(f0r_instance_t instance) { delete Of(instance); }
+
+void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
+  if (instance && param) Of(instance)->SetValue(param_index, *static_cast<const double*>(param));
+}
+
+void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
+  if (instance && param) *static_cast<double*>(param) = Of(instance)->Value(param_index);
+}
+
+void f0r_update(f0r_instance_t instance, double, const uint32_t* inframe, uint32_t* outframe) {
+  if (instance) Of(instance)->Update(inframe, outframe);
+}
+
+void f0r_update2(f0r_instance_t instance, double time, const uint32_t* inframe1, const uint32_t*,
+                 const uint32_t*, uint32_t* outframe) {
+  f0r_update(instance, time, inframe1, outframe);
+}
+
+}  // extern "C"

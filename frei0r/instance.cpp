@@ -1,0 +1,79 @@
+#include "frei0r/instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "frei0r/effects.h"
+
+namespace tinct::frei0r {
+namespace {
+
+// A frei0r frame has no padding: pixels are processed in runs of this many, each copied into
+// the output and adjusted there while still in cache.
+constexpr size_t kRunPixels = 4096;
+
+}  // namespace
+
+Instance::Instance(Model m, unsigned width, unsigned height)
+    : model(m), pixels(static_cast<size_t>(width) * height) {
+  const HostValues defaults = DefaultHostValues();
+  for (int i = 0; i < kMaxParams; ++i) values[i].store(defaults[i], std::memory_order_relaxed);
+}
+
+bool Instance::AcceptsSize(unsigned width, unsigned height) {
+  if (width == 0 || height == 0) return false;
+  return static_cast<unsigned long long>(width) * height <= SIZE_MAX / 4;
+}
+
+bool Instance::HasParam(int index) const { return DescribeParam(model, index) != nullptr; }
+
+void Instance::SetValue(int index, double value) {
+  if (HasParam(index)) values[index].store(value, std::memory_order_relaxed);
+}
+
+double Instance::Value(int index) const {
+  return HasParam(index) ? values[index].load(std::memory_order_relaxed) : std::nan("");
+}
+
+std::shared_ptr<const Tables> Instance::PublishedTables() const {
+  return std::atomic_load_explicit(&published, std::memory_order_acquire);
+}
+
+std::shared_ptr<const Tables> Instance::TablesForCurrentValues() {
+  HostValues now;
+  for (int i = 0; i < kMaxParams; ++i) now[i] = values[i].load(std::memory_order_relaxed);
+  const Settings wanted = SettingsFor(model, now);
+  std::shared_ptr<const Tables> tables = PublishedTables();
+  if (tables && tables->settings == wanted) return tables;
+
+  // Threads that find the same change wait here for the one build instead of each making one.
+  std::lock_guard<std::mutex> lock(building);
+  tables = PublishedTables();
+  if (tables && tables->settings == wanted) return tables;
+  tables = BuildTables(model, wanted);
+  std::atomic_store_explicit(&published, tables, std::memory_order_release);
+  return tables;
+}
+
+void Instance::Update(const uint32_t* in, uint32_t* out) {
+  if (!in || !out) return;
+  const auto* src = reinterpret_cast<const uint8_t*>(in);
+  auto* dst = reinterpret_cast<uint8_t*>(out);
+  std::shared_ptr<const Tables> tables;
+  try {
+    tables = TablesForCurrentValues();
+  } catch (...) {  // out of memory: nothing may leave through the C interface
+    if (src != dst) std::memcpy(dst, src, pixels * 4);
+    return;
+  }
+  for (size_t first = 0; first < pixels; first += kRunPixels) {
+    const size_t run = std::min(kRunPixels, pixels - first);
+    const size_t offset = first * 4;
+    if (src != dst) std::memcpy(dst + offset, src + offset, run * 4);
+    const int bytes = static_cast<int>(run * 4);
+    tables->Process(FrameView{dst + offset, bytes, bytes, 1, 4});
+  }
+}
+
+}  // namespace tinct::frei0r

@@ -1,0 +1,53 @@
+// One frei0r effect instance: the values the host set, and the table set made from them.
+//
+// Hosts may call update on one instance from several threads at once (MLT's sliced threads
+// do), setting parameters before each frame. So values are atomics, and update reads an
+// immutable table set through an atomically published pointer; a changed argument set builds
+// new tables once, lazily, in update, and the old set goes when its last user is done.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "frei0r/settings.h"
+#include "frei0r/tables.h"
+
+namespace tinct::frei0r {
+
+class Instance {
+ public:
+  // Cheap: no tables until the first update.
+  Instance(Model model, unsigned width, unsigned height);
+
+  // False for sizes a frame of width x height x 4 bytes cannot have here (0, or too large).
+  static bool AcceptsSize(unsigned width, unsigned height);
+
+  // index: a ParamIndex the model has; others are ignored (and read as NaN).
+  void SetValue(int index, double value);
+  double Value(int index) const;
+
+  // Writes the adjusted `in` to `out` (the same buffer is allowed). If tables cannot be made
+  // (out of memory), the picture passes through unchanged.
+  void Update(const uint32_t* in, uint32_t* out);
+
+  // The table set the next update uses, made now if the values changed since the last one.
+  std::shared_ptr<const Tables> TablesForCurrentValues();
+
+  // The table set last published (nullptr before the first update).
+  std::shared_ptr<const Tables> PublishedTables() const;
+
+ private:
+  bool HasParam(int index) const;
+
+  const Model model;
+  const size_t pixels;
+  std::array<std::atomic<double>, kMaxParams> values;
+  std::mutex building;  // one build per changed argument set, however many threads ask
+  std::shared_ptr<const Tables> published;  // only through std::atomic_load / atomic_store
+};
+
+}  // namespace tinct::frei0r

@@ -1,0 +1,18 @@
+# A frei0r filter's dynamic symbol table defines the ten f0r_* entry points and nothing else.
+cmake_minimum_required(VERSION 3.22)
+execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  list(APPEND names "${name}")
+endforeach()
+list(SORT names)
+set(expected f0r_construct f0r_deinit f0r_destruct f0r_get_param_info f0r_get_param_value
+    f0r_get_plugin_info f0r_init f0r_set_param_value f0r_update f0r_update2)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "expected exactly the frei0r entry points, nm -D shows:\n${out}")
+endif()

@@ -1,0 +1,112 @@
+// What a host learns from each filter: names, types, parameters, defaults, sizes accepted.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loaded_filter.h"
+
+namespace tinct::frei0r_test {
+namespace {
+
+struct Expected {
+  const char* name;
+  std::vector<std::string> params;
+};
+
+const Expected kFilters[] = {
+    {"tinctora", {"hue", "sat", "bright", "cont", "lightness"}},
+    {"tinctessa", {"hue", "sat", "bright", "cont"}},
+    {"tinctivo", {"hue", "sat", "bright", "cont"}},
+};
+
+void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
+
+class EntryPoints : public ::testing::TestWithParam<Expected> {};
+
+TEST_P(EntryPoints, InfoNamesTheFileAndItsParameters) {
+  const Expected& e = GetParam();
+  LoadedFilter f(FilterPath(e.name));
+  ASSERT_NE(f.get_plugin_info, nullptr);
+  f0r_plugin_info_t info{};
+  f.get_plugin_info(&info);
+  EXPECT_STREQ(info.name, e.name);  // hosts find a filter by its file name
+  EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_BGRA8888);
+  EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+  ASSERT_EQ(info.num_params, static_cast<int>(e.params.size()));
+
+  // Each explanation carries the mapping to the function's units.
+  const char* mappings[] = {"360x - 180", "4x - 1", "512x - 256", "4x - 1"};
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t p{};
+    f.get_param_info(&p, i);
+    EXPECT_EQ(p.name, e.params[i]);
+    EXPECT_EQ(p.type, i < 4 ? F0R_PARAM_DOUBLE : F0R_PARAM_BOOL) << p.name;
+    ASSERT_NE(p.explanation, nullptr);
+    if (i < 4) {
+      EXPECT_NE(std::string(p.explanation).find(mappings[i]), std::string::npos) << p.explanation;
+    }
+  }
+  f0r_param_info_t untouched{"none", 99, nullptr};
+  f.get_param_info(&untouched, info.num_params);
+  EXPECT_STREQ(untouched.name, "none");
+}
+
+TEST_P(EntryPoints, DefaultsAreNoChangeAndValuesReadBackAsSet) {
+  const Expected& e = GetParam();
+  LoadedFilter f(FilterPath(e.name));
+  ASSERT_NE(f.construct, nullptr);
+  f0r_instance_t inst = f.construct(16, 8);
+  ASSERT_NE(inst, nullptr);
+  const int n = static_cast<int>(e.params.size());
+  for (int i = 0; i < n; ++i) {
+    double v = -1;
+    f.get_param_value(inst, &v, i);
+    EXPECT_EQ(v, i < 4 ? 0.5 : 0.0) << e.params[i];
+  }
+  // Past the documented [0, 1], and NaN: kept as set, nothing clamped.
+  const double set[] = {1.75, -0.3, std::nan(""), 0.123456789, 1.0};
+  for (int i = 0; i < n; ++i) {
+    double v = set[i];
+    f.set_param_value(inst, &v, i);
+    double back = 0;
+    f.get_param_value(inst, &back, i);
+    if (std::isnan(set[i])) {
+      EXPECT_TRUE(std::isnan(back));
+    } else {
+      EXPECT_EQ(back, set[i]);
+    }
+  }
+  double ignored = 0.9;
+  f.set_param_value(inst, &ignored, n);  // no such parameter: no effect, no crash
+  f.destruct(inst);
+}
+
+TEST_P(EntryPoints, AnySizeFromOneByOneUp) {
+  LoadedFilter f(FilterPath(GetParam().name));
+  ASSERT_NE(f.construct, nullptr);
+  EXPECT_EQ(f.construct(0, 8), nullptr);
+  EXPECT_EQ(f.construct(8, 0), nullptr);
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 1u}, {1u, 5u}, {4100u, 1u}}) {
+    f0r_instance_t inst = f.construct(w, h);
+    ASSERT_NE(inst, nullptr) << w << "x" << h;
+    std::vector<uint32_t> in(static_cast<size_t>(w) * h, 0x80FF2040u), out(in.size() + 1, 0xDEADBEEFu);
+    double hue = 0.75;
+    f.set_param_value(inst, &hue, 0);
+    f.update(inst, 0.0, in.data(), out.data());
+    EXPECT_NE(out[0], in[0]);
+    EXPECT_EQ(out[0] >> 24, 0x80u);      // alpha kept
+    EXPECT_EQ(out.back(), 0xDEADBEEFu);  // nothing written past the frame
+    f.destruct(inst);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFilter, EntryPoints, ::testing::ValuesIn(kFilters),
+                         [](const ::testing::TestParamInfo<Expected>& i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
+}  // namespace tinct::frei0r_test

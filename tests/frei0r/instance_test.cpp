@@ -1,0 +1,88 @@
+// When an instance builds tables, and that old ones do not pile up.
+#include "frei0r/instance.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tinct::frei0r {
+namespace {
+
+struct Frame {
+  explicit Frame(size_t pixels) : in(pixels), out(pixels) {
+    for (size_t i = 0; i < pixels; ++i) in[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x2F1D0B + 0x336699);
+  }
+  std::vector<uint32_t> in, out;
+};
+
+TEST(Instance, NoTablesBeforeTheFirstUpdate) {
+  Instance inst(Model::kTinctora, 8, 8);
+  inst.SetValue(kHue, 0.7);
+  EXPECT_EQ(inst.PublishedTables(), nullptr);
+  Frame f(64);
+  inst.Update(f.in.data(), f.out.data());
+  ASSERT_NE(inst.PublishedTables(), nullptr);
+  EXPECT_EQ(inst.PublishedTables()->settings, SettingsFor(Model::kTinctora, [] {
+              HostValues v = DefaultHostValues();
+              v[kHue] = 0.7;
+              return v;
+            }()));
+}
+
+TEST(Instance, SameArgumentsKeepTheTables) {
+  Instance inst(Model::kTinctessa, 4, 2);
+  Frame f(8);
+  inst.SetValue(kHue, 220.0 / 360);
+  inst.Update(f.in.data(), f.out.data());
+  const std::shared_ptr<const Tables> first = inst.PublishedTables();
+  // Hosts set every parameter before every frame; values that map to the same arguments
+  // (the same value, six significant digits of it, a NaN again) reuse what is there.
+  for (double hue : {220.0 / 360, 0.611111, 0.6111111}) {
+    inst.SetValue(kHue, hue);
+    inst.SetValue(kSat, 0.5);
+    inst.Update(f.in.data(), f.out.data());
+    EXPECT_EQ(inst.PublishedTables(), first) << hue;
+  }
+  inst.SetValue(kCont, std::nan(""));
+  inst.Update(f.in.data(), f.out.data());
+  const std::shared_ptr<const Tables> withNaN = inst.PublishedTables();
+  EXPECT_NE(withNaN, first);
+  inst.SetValue(kCont, std::nan(""));
+  inst.Update(f.in.data(), f.out.data());
+  EXPECT_EQ(inst.PublishedTables(), withNaN);
+  // Tinctessa has no lightness switch: setting it changes nothing.
+  inst.SetValue(kLightness, 1.0);
+  inst.Update(f.in.data(), f.out.data());
+  EXPECT_EQ(inst.PublishedTables(), withNaN);
+}
+
+TEST(Instance, ValuesChangingEveryFrameKeepOneTableSet) {
+  Instance inst(Model::kTinctivo, 4, 4);
+  Frame f(16);
+  std::vector<std::weak_ptr<const Tables>> earlier;
+  std::vector<uint32_t> previous;
+  for (int frame = 0; frame < 40; ++frame) {
+    inst.SetValue(kHue, 0.5 + frame / 360.0);  // a keyframed degree per frame
+    inst.Update(f.in.data(), f.out.data());
+    EXPECT_NE(f.out, previous);  // each frame really graded anew
+    previous = f.out;
+    earlier.push_back(inst.PublishedTables());
+  }
+  for (size_t i = 0; i + 1 < earlier.size(); ++i) EXPECT_TRUE(earlier[i].expired()) << i;
+  EXPECT_FALSE(earlier.back().expired());
+}
+
+TEST(Instance, TablesHeldByAFrameInFlightOutliveTheirReplacement) {
+  Instance inst(Model::kTinctora, 2, 2);
+  const std::shared_ptr<const Tables> inFlight = inst.TablesForCurrentValues();
+  inst.SetValue(kSat, 0.9);
+  const std::shared_ptr<const Tables> next = inst.TablesForCurrentValues();
+  EXPECT_NE(next, inFlight);
+  EXPECT_EQ(inFlight->settings, SettingsFor(Model::kTinctora, DefaultHostValues()));
+  EXPECT_EQ(inst.PublishedTables(), next);
+}
+
+}  // namespace
+}  // namespace tinct::frei0r
