@@ -18,43 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include "shell.h"
+
 namespace tinct::clitest {
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using test_support::ReadWholeFile;
+std::string Quote(const std::string& s) { return test_support::ShellQuote(s); }
+std::string Slurp(const std::string& path) { return ReadWholeFile(path); }
 
 }  // namespace
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/tinct-cli-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() { std::system(("rm -rf " + Quote(path_)).c_str()); }
-
-std::vector<std::string> TempDir::Entries() const {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(path_.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinPath,
               const std::string& stdoutPath) {

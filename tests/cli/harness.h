@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/substitute/script_host.h"
+#include "temp_dir.h"
 
 namespace tinct::clitest {
 
@@ -20,18 +21,7 @@ struct RunResult {
   std::string out, err;
 };
 
-// A fresh folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> Entries() const;  // names, hidden ones included, sorted
-
- private:
-  std::string path_;
-};
+using TempDir = test_support::TempDir;
 
 // tinct started in the background (--plugin added), for tests that signal it or limit it.
 struct SpawnOptions {

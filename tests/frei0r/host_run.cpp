@@ -11,29 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "shell.h"
+
 namespace tinct::frei0r_test {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+std::string Quote(const std::string& s) { return test_support::ShellQuote(s); }
+std::string Slurp(const std::string& path) { return test_support::ReadWholeFile(path); }
 
 }  // namespace
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/tinct-frei0r-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() { std::system(("rm -rf " + Quote(path_)).c_str()); }
 
 RunResult RunHost(const std::string& exe, const std::vector<std::string>& args,
                   const std::vector<std::string>& env) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "loaded_filter.h"
+#include "temp_dir.h"
 
 namespace tinct::frei0r_test {
 
@@ -13,15 +14,7 @@ struct RunResult {
   std::string err;
 };
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = test_support::TempDir;
 
 // exe with args, with the hosts pointed at the built filters (FREI0R_PATH,
 // MLT_FREI0R_PLUGIN_PATH) and GStreamer's registry kept in the build tree. `env`: more

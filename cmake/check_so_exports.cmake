@@ -1,4 +1,5 @@
-# The Linux plugin's dynamic symbol table defines exactly one symbol: AvisynthPluginInit2.
+# A shared object's dynamic symbol table defines exactly the EXPECTED names (a ;-list) and nothing else.
+# -DNM=nm -DLIB=library -DEXPECTED=a;b
 cmake_minimum_required(VERSION 3.22)
 execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -10,7 +11,10 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
   list(APPEND names "${name}")
 endforeach()
-if(NOT names STREQUAL "AvisynthPluginInit2")
-  message(FATAL_ERROR "expected only AvisynthPluginInit2 to be defined, nm -D shows:\n${out}")
+list(SORT names)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "expected exactly ${expected} to be defined, nm -D shows:\n${out}")
 endif()
 message(STATUS "exports: ${names}")
