@@ -60,8 +60,18 @@ ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Brigh
   if (simdLevel != SimdLevel::kScalar && !x86::SectorsStepBySixty(hueSector))
     simdLevel = SimdLevel::kScalar;
   rows = x86::SelectValueLightnessRows(simdLevel);
-  if (!rows.value[0]) simdLevel = SimdLevel::kScalar;
-  if (simdLevel != SimdLevel::kScalar)
+  if (!rows.value[x86::kRead][x86::kRead][0]) simdLevel = SimdLevel::kScalar;
+  hueReduced = ReduceHue(params.hue);
+  ChooseFastPathReads();
+}
+
+void ValueLightnessTransform::ChooseFastPathReads() {
+  hueCodesHow = quotientsHow = x86::kRead;
+  if (simdLevel == SimdLevel::kScalar) return;
+  hueCodesHow = x86::HowToGetHueCodes(rows.hueCodes, hueReduced, hueFromDiff.data(), -256, 512,
+                                      hueSector);
+  quotientsHow = x86::HowToGetQuotients(rows.satQuotients, satFix, satQuotient);
+  if (hueCodesHow == x86::kRead)
     x86::BuildHueCodes(hueFromDiff.data(), -256, 512, hueSector, hueCode.data());
 }
 
@@ -135,10 +145,12 @@ void ValueLightnessTransform::Process(const FrameView& frame) const {
   // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
   if (!needsWide && simdLevel != SimdLevel::kScalar &&
       (frame.pixelStep == 3 || frame.pixelStep == 4)) {
-    const x86::ValueLightnessRow row = (value ? rows.value : rows.lightness)[frame.pixelStep - 3];
+    const x86::ValueLightnessRow row = (value ? rows.value : rows.lightness)[hueCodesHow]
+                                                                          [quotientsHow]
+                                                                          [frame.pixelStep - 3];
     const x86::ValueLightnessArgs args{hueCode.data(),
                                        reinterpret_cast<const int32_t*>(satQuotient.data()),
-                                       brightFix, contFix};
+                                       brightFix, contFix, hueReduced, satFix};
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }

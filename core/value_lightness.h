@@ -46,8 +46,21 @@ class ValueLightnessTransform {
   // The level Process runs on: scalar whenever NeedsWide(). Chosen once, at construction.
   SimdLevel Level() const { return simdLevel; }
 
+  // Whether the fast path computes the hue codes (the saturation quotients) instead of reading
+  // them: only where the level offers it and its arithmetic was found equal to this instance's
+  // tables in every cell a pixel reaches.
+  bool HueCodesComputed() const { return hueCodesHow != x86::kRead; }
+  bool QuotientsComputed() const { return quotientsHow != x86::kRead; }
+  // Makes that choice from the tables as they are now (the constructor does it once); anyone
+  // who changes a table afterwards calls it again.
+  void ChooseFastPathReads();
+
   SimdLevel simdLevel;
-  // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry.
+  double hueReduced;  // ReduceHue(hue), what the arithmetic adds
+  int hueCodesHow = x86::kRead;   // x86::kRead, kInDouble or kInSingle (x86/row_kernels.h)
+  int quotientsHow = x86::kRead;
+  // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry;
+  // filled only when the hue codes are read.
   std::array<uint16_t, 512 * 256 + 1> hueCode;
   x86::ValueLightnessRows rows;
 

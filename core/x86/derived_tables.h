@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/wheel.h"
+#include "core/x86/row_kernels.h"
 
 namespace tinct::x86 {
 
@@ -24,5 +25,22 @@ bool SectorsStepBySixty(const SectorTable& hueSector);
 
 // True when thirds[i] == ((i + 1) * 21846) >> 16 for every i, the fast paths' multiply.
 bool ThirdsByProduct(const std::array<int32_t, 1024>& thirds);
+
+// True when the kernels' arithmetic gives hueSector[NormaliseHue(hueFromDiff[i][c])] in every
+// cell a pixel reaches (|r| <= c), so they need not read the codes.
+bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, double hue, const HueRow* hueFromDiff,
+                               int firstRow, int rows, const SectorTable& hueSector);
+
+// True when the kernels' arithmetic gives satQuotient[n][k] in every cell a pixel reaches
+// (n <= k).
+bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
+                                const std::array<HueRow, 256>& satQuotient);
+
+// How the kernels can get the hue codes and quotients of this instance: the cheapest
+// arithmetic that passes the comparison above, else kRead.
+int HowToGetHueCodes(const HueCodeRow* arithmetic, double hue, const HueRow* hueFromDiff,
+                     int firstRow, int rows, const SectorTable& hueSector);
+int HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
+                      const std::array<HueRow, 256>& satQuotient);
 
 }  // namespace tinct::x86

@@ -133,7 +133,83 @@ inline Unpacked<Isa> Unpack(typename Isa::I x) {
   return {b, g, r, Isa::Max(r, Isa::Max(g, b)), Isa::Min(r, Isa::Min(g, b))};
 }
 
-template <class Isa, bool kLightness>
+// The sector and fraction of hueSector[NormaliseHue(h)] for |h| <= 15901 (the hue is reduced
+// to |hue| <= 15840), by multiplications: x = h + 45 x 360 lies in 0..32101, x div 60 =
+// (x x 34953) >> 21 for x < 74898, t mod 6 by (t x 10923) >> 16 for t < 32768, and the
+// fraction j x 512 / 60 rounded down = (j x 8947968) >> 20 for j < 60. The instance compares
+// the result with its tables before any kernel relies on it.
+template <class Isa>
+struct SectorFraction {
+  typename Isa::I sector, f;
+};
+template <class Isa>
+inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
+  using I = typename Isa::I;
+  const I x = h + Isa::Splat(45 * 360);
+  const I turns = (x * Isa::Splat(34953)) >> 21;  // whole sixties
+  const I j = x - turns * Isa::Splat(60);
+  const I sector = turns - ((turns * Isa::Splat(10923)) >> 16) * Isa::Splat(6);
+  return {sector, (j * Isa::Splat(8947968)) >> 20};
+}
+
+// hueFromDiff[diff][c] as the table builds it, RoundHalfAway(diff x 60 / c + hue): with the
+// table's own double-precision steps (kInDouble), or the same steps in single precision
+// (kInSingle: cheaper, equal to the table for most hues). c = 0 only meets diff = 0, which gives
+// the hue itself, as column 0 holds.
+template <class Isa, int kHow>
+inline SectorFraction<Isa> HueByArithmetic(double hue, typename Isa::I diff, typename Isa::I c) {
+  const typename Isa::I num = diff * Isa::Splat(60), den = Isa::Max(c, Isa::Splat(1));
+  if constexpr (kHow == kInSingle) {
+    return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(num, den, static_cast<float>(hue)));
+  } else {
+    return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(num, den, hue));
+  }
+}
+
+// satQuotient[n][k] for n <= k and satFix >= 0 (no clamp of the table bites there); k = 0 only
+// meets n = 0, which gives 0 as the table holds.
+// kInDouble: the table's own double-precision steps.
+// kInSingle: n x satFix / k rounded half up, exactly floor((n x 2 satFix + k) / 2k). The
+// numerator stays below 2^24 on the 32-bit path (satFix <= 16447) and so does the quotient
+// times 2k, so the correctly rounded single-precision quotient never reaches the next integer:
+// truncating it gives the floor. The table differs where double rounding moved a half down.
+template <class Isa, int kHow>
+inline typename Isa::I QuotientByArithmetic(int32_t satFix, typename Isa::I n, typename Isa::I k) {
+  if constexpr (kHow == kInSingle) {
+    return Isa::TruncQuotient(n * Isa::Splat(2 * satFix) + k, Isa::Max(k + k, Isa::Splat(1)));
+  } else {
+    return Isa::RoundedScaledQuotient(n, Isa::Max(k, Isa::Splat(1)), satFix);
+  }
+}
+
+// Lane j holds j.
+constexpr int32_t kLaneIndexes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+template <class Isa>
+inline typename Isa::I LaneIndex() {
+  return Isa::Load4(reinterpret_cast<const uint8_t*>(kLaneIndexes));
+}
+
+// Only the cells a pixel reaches are computed: c >= |diff| (from the block holding |diff| on).
+template <class Isa, int kHow>
+void HueCodesByArithmetic(double hue, int diff, int32_t* codes) {
+  using I = typename Isa::I;
+  const I lanes = LaneIndex<Isa>(), r = Isa::Splat(diff);
+  for (int c = (diff < 0 ? -diff : diff) / Isa::kLanes * Isa::kLanes; c < 256; c += Isa::kLanes) {
+    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHow>(hue, r, Isa::Splat(c) + lanes);
+    Isa::Store4(reinterpret_cast<uint8_t*>(codes + c), (sf.sector << 9) | sf.f);
+  }
+}
+
+// Only the cells a pixel reaches are computed: k >= n (from the block holding n on).
+template <class Isa, int kHow>
+void QuotientsByArithmetic(int32_t satFix, int n, int32_t* cells) {
+  const typename Isa::I lanes = LaneIndex<Isa>(), nn = Isa::Splat(n);
+  for (int k = n / Isa::kLanes * Isa::kLanes; k < 256; k += Isa::kLanes)
+    Isa::Store4(reinterpret_cast<uint8_t*>(cells + k),
+                QuotientByArithmetic<Isa, kHow>(satFix, nn, Isa::Splat(k) + lanes));
+}
+
+template <class Isa, bool kLightness, int kHue, int kQuotient>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
@@ -145,20 +221,33 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   const M rMax = Isa::Eq(r, mx), gMax = Isa::Eq(g, mx);
   const I diff = Isa::Select(rMax, g - b, Isa::Select(gMax, b - r, r - g));
   const I turn = Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
-  const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
-  const I sector = (code >> 9) + turn;  // turned, not reduced: ControlOf reads it mod 6
-  const I f = code & Isa::Splat(511);
+  I sector, f;
+  if constexpr (kHue != kRead) {
+    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.hue, diff, c);
+    sector = sf.sector, f = sf.f;
+  } else {
+    const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
+    sector = code >> 9, f = code & Isa::Splat(511);
+  }
+  sector = sector + turn;  // turned, not reduced: ControlOf reads it mod 6
 
+  auto quotient = [&a, c](I k) {
+    if constexpr (kQuotient != kRead) {
+      return QuotientByArithmetic<Isa, kQuotient>(a.satFix, c, k);
+    } else {
+      return Isa::Gather32(a.satQuotient, (c << 8) + k);
+    }
+  };
   I chr, m;
   if constexpr (!kLightness) {
-    const I s = Isa::Gather32(a.satQuotient, (c << 8) + mx);
+    const I s = quotient(mx);
     const I v = Clamp<Isa>(Isa::Splat(a.contFix) * mx + Isa::Splat(a.brightFix), 0, kFull);
     chr = (v * s + k256) >> 9;
     m = v - chr;
   } else {
     const I l2 = mx + mn;
     const M dark = Isa::Gt(k256, l2);  // l2 <= 255
-    const I s = Isa::Gather32(a.satQuotient, (c << 8) + Isa::Select(dark, l2, Isa::Splat(510) - l2));
+    const I s = quotient(Isa::Select(dark, l2, Isa::Splat(510) - l2));
     const I l = Clamp<Isa>(Isa::Splat(a.brightFix) + ((Isa::Splat(a.contFix) * l2) >> 1), 0, kFull);
     const I span = Isa::Select(dark, l, Isa::Splat(kFull) - l);
     chr = ((span + span) * s + k256) >> 9;
@@ -252,10 +341,11 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
 }
 
-template <class Isa, int kStep, bool kLightness>
+template <class Isa, int kStep, bool kLightness, int kHue, int kQuotient>
 void ValueLightnessRow(const ValueLightnessArgs& a, uint8_t* row, int pixels) {
-  WalkRow<Isa, kStep>(row, pixels,
-                      [&a](typename Isa::I x) { return ValueLightnessPixels<Isa, kLightness>(a, x); });
+  WalkRow<Isa, kStep>(row, pixels, [&a](typename Isa::I x) {
+    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(a, x);
+  });
 }
 
 template <class Isa, int kStep>
@@ -263,10 +353,39 @@ void IntensityRow(const IntensityArgs& a, uint8_t* row, int pixels) {
   WalkRow<Isa, kStep>(row, pixels, [&a](typename Isa::I x) { return IntensityPixels<Isa>(a, x); });
 }
 
-template <class Isa>
+// Which ways of getting a hue code or quotient a level offers: kRead always; the computed ones
+// where they measured faster than reading (kInDouble, kInSingle as bits 1 << how).
+template <class Isa, bool kLightness, int kOffered, int kHue = 0, int kQuotient = 0>
+void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
+  if constexpr ((kOffered >> kHue & 1) && (kOffered >> kQuotient & 1)) {
+    rows[kHue][kQuotient][0] = ValueLightnessRow<Isa, 3, kLightness, kHue, kQuotient>;
+    rows[kHue][kQuotient][1] = ValueLightnessRow<Isa, 4, kLightness, kHue, kQuotient>;
+  }
+  if constexpr (kQuotient + 1 < kHowCount) {
+    PutValueLightnessRows<Isa, kLightness, kOffered, kHue, kQuotient + 1>(rows);
+  } else if constexpr (kHue + 1 < kHowCount) {
+    PutValueLightnessRows<Isa, kLightness, kOffered, kHue + 1, 0>(rows);
+  }
+}
+
+constexpr int kReadOnly = 1 << kRead;
+constexpr int kReadOrSingle = 1 << kRead | 1 << kInSingle;
+constexpr int kEveryWay = 1 << kRead | 1 << kInSingle | 1 << kInDouble;
+
+template <class Isa, int kOffered>
 ValueLightnessRows MakeValueLightnessRows() {
-  return ValueLightnessRows{{ValueLightnessRow<Isa, 3, false>, ValueLightnessRow<Isa, 4, false>},
-                            {ValueLightnessRow<Isa, 3, true>, ValueLightnessRow<Isa, 4, true>}};
+  ValueLightnessRows r{};
+  PutValueLightnessRows<Isa, false, kOffered>(r.value);
+  PutValueLightnessRows<Isa, true, kOffered>(r.lightness);
+  if constexpr (kOffered >> kInDouble & 1) {
+    r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
+    r.satQuotients[kInDouble] = QuotientsByArithmetic<Isa, kInDouble>;
+  }
+  if constexpr (kOffered >> kInSingle & 1) {
+    r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
+    r.satQuotients[kInSingle] = QuotientsByArithmetic<Isa, kInSingle>;
+  }
+  return r;
 }
 
 template <class Isa>

@@ -14,6 +14,8 @@ struct ValueLightnessArgs {
   const int32_t* satQuotient;  // [n][k]
   int32_t brightFix;
   int32_t contFix;
+  double hue;                  // ReduceHue(hue), for hue codes by arithmetic
+  int32_t satFix;              // for quotients by arithmetic
 };
 
 struct IntensityArgs {
@@ -23,14 +25,31 @@ struct IntensityArgs {
   int32_t intensityScale;   // 341 x contFix, modulo 2^32
 };
 
+// How a kernel gets the hue code (or saturation quotient) of a pixel: read from the table, or
+// computed with the table's own double-precision steps, or with the same steps in single
+// precision (cheaper). An instance takes a computed one only where it gave its own table's
+// value in every cell a pixel reaches.
+enum : int { kRead = 0, kInDouble = 1, kInSingle = 2, kHowCount = 3 };
+
+// What the kernels compute instead of a table read, one table row at a time, for that
+// comparison: codes[c] of hue-code row `diff` for c = |diff|..255, and cells[k] of quotient
+// row n for k = n..255 (the cells a pixel reaches; the others are left as they were).
+using HueCodeRow = void (*)(double hue, int diff, int32_t* codes);
+using QuotientRow = void (*)(int32_t satFix, int n, int32_t* cells);
+
 // One row of `pixels` whole pixels, in place; alpha and bytes past the last pixel untouched.
 using ValueLightnessRow = void (*)(const ValueLightnessArgs&, uint8_t* row, int pixels);
 using IntensityRow = void (*)(const IntensityArgs&, uint8_t* row, int pixels);
 
-// Index 0: RGB24, 1: RGB32.
+// Indexes [h] and [q]: how the kernel gets the hue code and the saturation quotient (kRead,
+// kInDouble, kInSingle); last index 0: RGB24, 1: RGB32. hueCodes and satQuotients are indexed
+// the same way. A level offers only the ways measured faster than reading on it
+// (x86/value_lightness_*.cpp); the other entries are null.
 struct ValueLightnessRows {
-  ValueLightnessRow value[2];
-  ValueLightnessRow lightness[2];
+  ValueLightnessRow value[kHowCount][kHowCount][2];      // [h][q][step]
+  ValueLightnessRow lightness[kHowCount][kHowCount][2];  // [h][q][step]
+  HueCodeRow hueCodes[kHowCount];
+  QuotientRow satQuotients[kHowCount];
 };
 struct IntensityRows {
   IntensityRow rows[2];

@@ -4,6 +4,8 @@
 
 namespace tinct::x86 {
 
-ValueLightnessRows ValueLightnessRowsAvx2() { return MakeValueLightnessRows<Avx2>(); }
+// The double-precision forms (four lanes per division) measured 10-38% slower than the gathers
+// here; the single-precision ones 0-31% faster.
+ValueLightnessRows ValueLightnessRowsAvx2() { return MakeValueLightnessRows<Avx2, kReadOrSingle>(); }
 
 }  // namespace tinct::x86

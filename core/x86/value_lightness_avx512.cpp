@@ -4,6 +4,8 @@
 
 namespace tinct::x86 {
 
-ValueLightnessRows ValueLightnessRowsAvx512() { return MakeValueLightnessRows<Avx512>(); }
+// Both computed forms measured faster than the gathers here (single precision 1.5-2.8x, double
+// 1.0-1.5x).
+ValueLightnessRows ValueLightnessRowsAvx512() { return MakeValueLightnessRows<Avx512, kEveryWay>(); }
 
 }  // namespace tinct::x86

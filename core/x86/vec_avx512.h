@@ -60,6 +60,42 @@ struct Avx512 {
   static I Select(M m, I a, I b) { return {_mm512_mask_blend_epi32(m.k, b.v, a.v)}; }
   static M SelectMask(M m, M a, M b) { return {static_cast<__mmask16>((m.k & a.k) | (~m.k & b.k))}; }
 
+  // trunc(float(num) / float(den)), each step rounded as IEEE single precision.
+  static I TruncQuotient(I num, I den) {
+    return {_mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)))};
+  }
+  // RoundHalfAway(float(num) / float(den) + addend), each step rounded as IEEE single precision.
+  static I RoundHalfAwayQuotientPlus(I num, I den, float addend) {
+    const __m512 y = _mm512_add_ps(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)),
+                                   _mm512_set1_ps(addend));
+    const __mmask16 up = _mm512_cmp_ps_mask(y, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __m512 half = _mm512_mask_blend_ps(up, _mm512_set1_ps(-0.5f), _mm512_set1_ps(0.5f));
+    return {_mm512_cvttps_epi32(_mm512_add_ps(y, half))};
+  }
+
+  // trunc(double(n) / double(k) x factor + 0.5), each step rounded as IEEE double precision.
+  static I RoundedScaledQuotient(I n, I k, double factor) {
+    auto half = [factor](__m256i n, __m256i k) {
+      const __m512d q = _mm512_div_pd(_mm512_cvtepi32_pd(n), _mm512_cvtepi32_pd(k));
+      return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(q, _mm512_set1_pd(factor)), _mm512_set1_pd(0.5)));
+    };
+    return Join(half(_mm512_castsi512_si256(n.v), _mm512_castsi512_si256(k.v)),
+                half(_mm512_extracti64x4_epi64(n.v, 1), _mm512_extracti64x4_epi64(k.v, 1)));
+  }
+  // RoundHalfAway(double(num) / double(den) + addend), each step rounded as IEEE double precision.
+  static I RoundHalfAwayQuotientPlus(I num, I den, double addend) {
+    auto half = [addend](__m256i num, __m256i den) {
+      const __m512d y = _mm512_add_pd(_mm512_div_pd(_mm512_cvtepi32_pd(num), _mm512_cvtepi32_pd(den)),
+                                      _mm512_set1_pd(addend));
+      const __mmask8 up = _mm512_cmp_pd_mask(y, _mm512_setzero_pd(), _CMP_GT_OQ);
+      const __m512d h = _mm512_mask_blend_pd(up, _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
+      return _mm512_cvttpd_epi32(_mm512_add_pd(y, h));
+    };
+    return Join(half(_mm512_castsi512_si256(num.v), _mm512_castsi512_si256(den.v)),
+                half(_mm512_extracti64x4_epi64(num.v, 1), _mm512_extracti64x4_epi64(den.v, 1)));
+  }
+  static I Join(__m256i lo, __m256i hi) { return {_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1)}; }
+
   static I Gather32(const int32_t* t, I idx) {
     const __m256i lo = _mm512_castsi512_si256(idx.v), hi = _mm512_extracti64x4_epi64(idx.v, 1);
     const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t), lo, 4);

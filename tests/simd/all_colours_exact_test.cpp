@@ -45,7 +45,8 @@ bool SweptOverAllColours(const std::string& name) {
   // Under the address sanitizer the sweep is about bounds, which the parameters do not move.
   return name == "defaults" || name == "combined";
 #else
-  for (const char* n : {"defaults", "hue_minus_1", "bright_255", "combined", "negative_sat_in_range",
+  for (const char* n : {"defaults", "hue_minus_1", "bright_255", "combined", "hue_minus_0_6_sat_1_203",
+                        "negative_sat_in_range",
                         "negative_sat", "sat_edge_of_32_bits", "cont_edge_of_32_bits",
                         "wide_negative_sat", "wide_sat", "wide_cont"})
     if (name == n) return true;

@@ -25,6 +25,9 @@ inline std::vector<ParamCase> ParamCases(Model model) {
       {"cont_0_6", {0, 1, 0, 0.6}},
       {"cont_1_8", {0, 1, 0, 1.8}},
       {"combined", {-75, 1.4, -12, 1.15}},
+      // Single-precision arithmetic misses some value / lightness cells of these tables: the
+      // fast path computes in double precision instead.
+      {"hue_minus_0_6_sat_1_203", {-0.6, 1.203, 0, 1}},
   };
   switch (model) {
     case Model::kValue:

@@ -1,0 +1,148 @@
+// The value / lightness fast paths compute hue codes and saturation quotients instead of reading
+// them only when their arithmetic equals the instance's own tables in every cell a pixel reaches.
+// A single changed cell must send them back to the tables, with the bytes still those of the
+// scalar path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "instances.h"
+
+namespace tinct {
+namespace {
+
+using testing::CpuHas;
+
+const Parameters kGrade{20, 1.2, 5, 1.1};
+
+// One pixel is the one whose table cell gets changed (blue 100, green 150, red 200); the rest
+// are pseudo-random, so that every kernel's other reads are exercised too.
+std::vector<uint8_t> TestPixels() {
+  std::vector<uint8_t> bytes(4 * 1027);
+  uint32_t x = 12345;
+  for (uint8_t& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  bytes[4 * 517 + 0] = 100, bytes[4 * 517 + 1] = 150, bytes[4 * 517 + 2] = 200;
+  return bytes;
+}
+
+// The fast path on the instance's level against its own scalar TransformPixel, RGB32 and RGB24.
+template <class Transform>
+void ExpectScalarBytes(const Transform& t) {
+  const std::vector<uint8_t> source = TestPixels();
+  const int pixels = static_cast<int>(source.size() / 4);
+  for (const int step : {4, 3}) {
+    std::vector<uint8_t> got(size_t(pixels) * step);
+    for (int i = 0; i < pixels; ++i)
+      for (int k = 0; k < step; ++k) got[size_t(i) * step + k] = source[size_t(i) * 4 + k];
+    t.Process(FrameView{got.data(), pixels * step, pixels * step, 1, step});
+    for (int i = 0; i < pixels; ++i) {
+      const uint8_t* s = &source[size_t(i) * 4];
+      const Bgr want = t.TransformPixel(s[0], s[1], s[2]);
+      const uint8_t* g = &got[size_t(i) * step];
+      ASSERT_TRUE(g[0] == want.b && g[1] == want.g && g[2] == want.r)
+          << "pixel " << i << " step " << step;
+    }
+  }
+}
+
+bool SameBgr(Bgr a, Bgr b) { return a.b == b.b && a.g == b.g && a.r == b.r; }
+
+// The levels that compute (SSE4.1 only reads: it measured slower computing).
+std::vector<SimdLevel> Levels() {
+  std::vector<SimdLevel> levels;
+  for (const SimdLevel l : {SimdLevel::kAvx2, SimdLevel::kAvx512})
+    if (CpuHas(l)) levels.push_back(l);
+  return levels;
+}
+
+class ComputedReads : public ::testing::TestWithParam<BrightnessMode> {};
+
+TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
+  if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
+  for (const SimdLevel l : Levels()) {
+    SCOPED_TRACE(SimdLevelName(l));
+    auto t = std::make_unique<ValueLightnessTransform>(kGrade, GetParam(), l);
+    ASSERT_EQ(t->Level(), l);
+    EXPECT_TRUE(t->HueCodesComputed());
+    EXPECT_TRUE(t->QuotientsComputed());
+    const Bgr before = t->TransformPixel(100, 150, 200);
+    t->hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
+    ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
+    t->ChooseFastPathReads();
+    EXPECT_FALSE(t->HueCodesComputed());
+    EXPECT_TRUE(t->QuotientsComputed());
+    ExpectScalarBytes(*t);
+  }
+}
+
+TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
+  if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
+  for (const SimdLevel l : Levels()) {
+    SCOPED_TRACE(SimdLevelName(l));
+    auto t = std::make_unique<ValueLightnessTransform>(kGrade, GetParam(), l);
+    ASSERT_EQ(t->Level(), l);
+    const Bgr before = t->TransformPixel(100, 150, 200);
+    // Cell [c][k]: k the largest channel (value) or 510 - (largest + smallest) (lightness).
+    t->satQuotient[100][GetParam() == BrightnessMode::kValue ? 200 : 210] += 64;
+    ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
+    t->ChooseFastPathReads();
+    EXPECT_TRUE(t->HueCodesComputed());
+    EXPECT_FALSE(t->QuotientsComputed());
+    ExpectScalarBytes(*t);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
+                         ::testing::Values(BrightnessMode::kValue, BrightnessMode::kLightness),
+                         [](const auto& info) {
+                           return info.param == BrightnessMode::kValue ? "value" : "lightness";
+                         });
+
+// Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
+// halves that double rounding moves): AVX-512 computes in double precision instead, AVX2 (where
+// that measured slower than gathers) reads.
+TEST(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
+  if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
+  const Parameters p{-0.6, 1.203, 0, 1};
+  for (const SimdLevel l : Levels()) {
+    SCOPED_TRACE(SimdLevelName(l));
+    const int want = l == SimdLevel::kAvx512 ? x86::kInDouble : x86::kRead;
+    for (const BrightnessMode mode : {BrightnessMode::kValue, BrightnessMode::kLightness}) {
+      auto t = std::make_unique<ValueLightnessTransform>(p, mode, l);
+      EXPECT_EQ(t->hueCodesHow, want);
+      EXPECT_EQ(t->quotientsHow, want);
+      ExpectScalarBytes(*t);
+    }
+  }
+}
+
+TEST(ComputedReadsSse41, OnlyReads) {
+  if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
+  auto t = std::make_unique<ValueLightnessTransform>(kGrade, BrightnessMode::kValue, SimdLevel::kSse41);
+  ASSERT_EQ(t->Level(), SimdLevel::kSse41);
+  EXPECT_FALSE(t->HueCodesComputed());
+  EXPECT_FALSE(t->QuotientsComputed());
+  ExpectScalarBytes(*t);
+}
+
+// A negative saturation factor caps every quotient cell: the fast path reads them, and still
+// computes the hue codes.
+TEST(ComputedReadsNegativeSaturation, QuotientsAreRead) {
+  if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
+  for (const SimdLevel l : Levels()) {
+    auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
+                                                       BrightnessMode::kValue, l);
+    ASSERT_EQ(t->Level(), l);
+    EXPECT_TRUE(t->HueCodesComputed());
+    EXPECT_FALSE(t->QuotientsComputed());
+    ExpectScalarBytes(*t);
+  }
+}
+
+}  // namespace
+}  // namespace tinct
