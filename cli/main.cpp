@@ -65,8 +65,8 @@ std::vector<ScriptCall> Parse(const std::string& script) {
   }
 }
 
-InputSpec SpecFor(const Options& o) {
-  InputSpec s;
+InputSource SourceFor(const Options& o) {
+  InputSource s;
   s.path = o.input;
   s.raw = o.rawIn;
   s.rawWidth = o.rawWidth;
@@ -138,7 +138,7 @@ int Run(const Options& o) {
   }
 
   PluginChain chain(FindPlugin(o.plugin));
-  MediaInput in(SpecFor(o), threads);
+  MediaInput in(SourceFor(o), threads);
   if (!run) {
     FrameServer server(in, chain, calls, rgb, threads, false);
     PrintInfo(in, server.ResultInfo());

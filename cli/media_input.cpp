@@ -124,7 +124,7 @@ void CaptureInputLog(bool verbose) {
   av_log_set_callback(LogCallback);
 }
 
-MediaInput::MediaInput(const InputSpec& source, int decodeThreads) : pkt_(NewAvPacket()) {
+MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewAvPacket()) {
   name_ = source.path == "-" ? "stdin" : source.path;
   std::string url = source.path;
   const AVInputFormat* forced = nullptr;

@@ -10,7 +10,7 @@
 
 namespace tinct::cli {
 
-struct InputSpec {
+struct InputSource {
   std::string path;  // "lavfi:GRAPH" opens an FFmpeg filter graph as a source; "-" is stdin
   bool raw = false;
   int rawWidth = 0, rawHeight = 0;
@@ -31,7 +31,7 @@ struct VideoProps {
 
 class MediaInput {
  public:
-  MediaInput(const InputSpec& source, int decodeThreads);
+  MediaInput(const InputSource& source, int decodeThreads);
   ~MediaInput();
   MediaInput(const MediaInput&) = delete;
   MediaInput& operator=(const MediaInput&) = delete;

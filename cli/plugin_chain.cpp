@@ -48,10 +48,10 @@ std::string FindPlugin(const std::string& option) {
   return dir + "/libtinct.so";  // not there: loading it gives the message
 }
 
-std::vector<ParamSpec> ParseParams(const std::string& p) {
-  std::vector<ParamSpec> out;
+std::vector<DeclaredParam> ParseParams(const std::string& p) {
+  std::vector<DeclaredParam> out;
   for (size_t i = 0; i < p.size();) {
-    ParamSpec param{0, {}};
+    DeclaredParam param{0, {}};
     if (p[i] == '[') {
       size_t close = p.find(']', i);
       if (close == std::string::npos) break;
@@ -68,7 +68,7 @@ std::vector<ParamSpec> ParseParams(const std::string& p) {
 std::string DescribeFunction(const host::FunctionInfo& f) {
   std::string out = f.name + "(";
   bool first = true;
-  for (const ParamSpec& p : ParseParams(f.params)) {
+  for (const DeclaredParam& p : ParseParams(f.params)) {
     if (p.name.empty())
       out += (first ? "" : ", ") + std::string(TypeWord(p.type));
     else
@@ -118,22 +118,22 @@ void CheckArguments(const ScriptCall& call, const std::vector<host::FunctionInfo
     throw RuntimeError("script error at column " + std::to_string(call.column) + ": unknown function \"" +
                        call.name + "\" (the plugin has " + known + ")");
   }
-  const std::vector<ParamSpec> params = ParseParams(f->params);
+  const std::vector<DeclaredParam> params = ParseParams(f->params);
   size_t position = 1;  // 0 is the clip from before
   for (const ScriptArg& a : call.args) {
     const std::string where = "script error at column " + std::to_string(a.column) + ": ";
-    const ParamSpec* p = nullptr;
+    const DeclaredParam* p = nullptr;
     if (a.name.empty()) {
       if (position >= params.size())
         throw RuntimeError(where + f->name + " takes at most " + std::to_string(params.size() - 1) +
                            " argument" + (params.size() == 2 ? "" : "s") + " after the clip");
       p = &params[position++];
     } else {
-      for (const ParamSpec& q : params)
+      for (const DeclaredParam& q : params)
         if (!q.name.empty() && SameName(q.name, a.name)) p = &q;
       if (!p) {
         std::string names;
-        for (const ParamSpec& q : params)
+        for (const DeclaredParam& q : params)
           if (!q.name.empty()) names += (names.empty() ? "" : ", ") + q.name;
         throw RuntimeError(where + f->name + " has no argument \"" + a.name + "\" (expected one of " + names + ")");
       }

@@ -37,35 +37,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return ScratchFile();
   }();
   if (size < 3 || size > (1 << 16)) return 0;
-  cli::InputSpec spec;
-  spec.path = path;
-  spec.raw = true;
-  spec.rawWidth = 1 + data[0] % 48;
-  spec.rawHeight = 1 + data[1] % 16;
-  spec.rawFormat = data[2] & 1 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-  const int step = spec.rawFormat == AV_PIX_FMT_BGR24 ? 3 : 4;
+  cli::InputSource source;
+  source.path = path;
+  source.raw = true;
+  source.rawWidth = 1 + data[0] % 48;
+  source.rawHeight = 1 + data[1] % 16;
+  source.rawFormat = data[2] & 1 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
+  const int step = source.rawFormat == AV_PIX_FMT_BGR24 ? 3 : 4;
   const uint8_t* pixels = data + 3;
   const size_t bytes = size - 3;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(pixels, 1, bytes, f);
     std::fclose(f);
   }
-  const size_t frameBytes = static_cast<size_t>(spec.rawWidth) * spec.rawHeight * step;
-  const AVPixelFormat rgb = spec.rawFormat;  // the plugin's layout, as tinct asks for it
+  const size_t frameBytes = static_cast<size_t>(source.rawWidth) * source.rawHeight * step;
+  const AVPixelFormat rgb = source.rawFormat;  // the plugin's layout, as tinct asks for it
   int64_t frames = 0;
   try {
-    cli::MediaInput in(spec, 1);
-    const int rowSize = spec.rawWidth * step;
-    cli::FramePool pool(rowSize, spec.rawHeight);
+    cli::MediaInput in(source, 1);
+    const int rowSize = source.rawWidth * step;
+    cli::FramePool pool(rowSize, source.rawHeight);
     while (cli::FramePtr decoded = in.NextFrame(nullptr)) {
       PVideoFrame frame = cli::AdoptDecoded(decoded.get(), rowSize);
       if (!frame) {
         frame = pool.Get();
-        cli::PackedMove(spec.rawFormat, decoded->data[0], decoded->linesize[0], rgb, frame->GetWritePtr(),
-                        frame->GetPitch(), spec.rawWidth, spec.rawHeight);
+        cli::PackedMove(source.rawFormat, decoded->data[0], decoded->linesize[0], rgb, frame->GetWritePtr(),
+                        frame->GetPitch(), source.rawWidth, source.rawHeight);
       }
       const uint8_t* expected = pixels + frames * frameBytes;
-      for (int y = 0; y < spec.rawHeight; ++y)
+      for (int y = 0; y < source.rawHeight; ++y)
         if (std::memcmp(frame->GetReadPtr() + y * frame->GetPitch(), expected + y * rowSize, rowSize) != 0) std::abort();
       ++frames;
     }

@@ -65,35 +65,6 @@ struct Sse41 {
   static I Select(M m, I a, I b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
   static M SelectMask(M m, M a, M b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
 
-  // trunc(float(num) / float(den)), each step rounded as IEEE single precision.
-  static I TruncQuotient(I num, I den) {
-    return {_mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(num.v), _mm_cvtepi32_ps(den.v)))};
-  }
-  // RoundHalfAway(float(num) / float(den) + addend), each step rounded as IEEE single precision.
-  static I RoundHalfAwayQuotientPlus(I num, I den, float addend) {
-    const __m128 y = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(num.v), _mm_cvtepi32_ps(den.v)), _mm_set1_ps(addend));
-    const __m128 half = _mm_blendv_ps(_mm_set1_ps(-0.5f), _mm_set1_ps(0.5f), _mm_cmpgt_ps(y, _mm_setzero_ps()));
-    return {_mm_cvttps_epi32(_mm_add_ps(y, half))};
-  }
-
-  // trunc(double(n) / double(k) x factor + 0.5), each step rounded as IEEE double precision.
-  static I RoundedScaledQuotient(I n, I k, double factor) {
-    auto half = [factor](__m128i n, __m128i k) {
-      const __m128d q = _mm_div_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(k));
-      return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(q, _mm_set1_pd(factor)), _mm_set1_pd(0.5)));
-    };
-    return {_mm_unpacklo_epi64(half(n.v, k.v), half(_mm_srli_si128(n.v, 8), _mm_srli_si128(k.v, 8)))};
-  }
-  // RoundHalfAway(double(num) / double(den) + addend), each step rounded as IEEE double precision.
-  static I RoundHalfAwayQuotientPlus(I num, I den, double addend) {
-    auto half = [addend](__m128i num, __m128i den) {
-      const __m128d y = _mm_add_pd(_mm_div_pd(_mm_cvtepi32_pd(num), _mm_cvtepi32_pd(den)), _mm_set1_pd(addend));
-      const __m128d h = _mm_blendv_pd(_mm_set1_pd(-0.5), _mm_set1_pd(0.5), _mm_cmpgt_pd(y, _mm_setzero_pd()));
-      return _mm_cvttpd_epi32(_mm_add_pd(y, h));
-    };
-    return {_mm_unpacklo_epi64(half(num.v, den.v), half(_mm_srli_si128(num.v, 8), _mm_srli_si128(den.v, 8)))};
-  }
-
   // No gather instruction: four scalar reads.
   static I Gather32(const int32_t* t, I idx) {
     return {_mm_setr_epi32(t[_mm_cvtsi128_si32(idx.v)], t[_mm_extract_epi32(idx.v, 1)],

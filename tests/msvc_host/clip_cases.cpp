@@ -43,10 +43,7 @@ void PassThroughCase(Session& s) {
     SourceClip* source = new SourceClip(options);
     const PClip held(source);
     Created made(s, CallArgs(function, source, numbers, nullptr));
-    if (!Check(made.outcome == Outcome::kReturned, "%s raised a script error: %s", function,
-               LastScriptError()))
-      continue;
-    IClip* filter = made.Filter();
+    IClip* filter = made.FilterOf(function);
     if (!filter) continue;
 
     int version = 0;

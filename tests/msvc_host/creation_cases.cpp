@@ -32,13 +32,8 @@ bool OutputsEqual(Session& s, const Call& a, const Call& b, int n, bool* equal) 
   const Text nameB = CallText(b.function, b.numbers, b.brightness);
   Created madeA(s, CallArgs(a.function, sourceA.get(), a.numbers, a.brightness));
   Created madeB(s, CallArgs(b.function, sourceB.get(), b.numbers, b.brightness));
-  if (!Check(madeA.outcome == Outcome::kReturned, "%s raised a script error: %s",
-             static_cast<const char*>(nameA), LastScriptError()) ||
-      !Check(madeB.outcome == Outcome::kReturned, "%s raised a script error: %s",
-             static_cast<const char*>(nameB), LastScriptError()))
-    return false;
-  IClip* filterA = madeA.Filter();
-  IClip* filterB = madeB.Filter();
+  IClip* filterA = madeA.FilterOf(nameA);
+  IClip* filterB = filterA ? madeB.FilterOf(nameB) : nullptr;
   if (!filterA || !filterB) return false;
   const PVideoFrame frameA = GetFrameOf(s, filterA, n, nameA);
   const PVideoFrame frameB = GetFrameOf(s, filterB, n, nameB);
@@ -84,10 +79,7 @@ void CreationCase(Session& s) {
     const CallArgs args(function, source.get(), kDefaults, nullptr);
     const long countWithArgs = source->refcnt;
     Created made(s, args);
-    if (!Check(made.outcome == Outcome::kReturned, "%s with only a clip raised a script error: %s",
-               function, LastScriptError()))
-      continue;
-    IClip* filter = made.Filter();
+    IClip* filter = made.FilterOf(Text("%s with only a clip", function));
     if (!filter) continue;
     Check(filter->refcnt == 1, "%s's new filter has refcnt %ld, expected 1 (the returned value's)",
           function, filter->refcnt);

@@ -102,10 +102,7 @@ void WritableCase(Session& s) {
                          static_cast<const char*>(CallText(function, numbers, nullptr)),
                          shared ? "shared" : "exclusive", PixelTypeName(pixelType));
         Created made(s, CallArgs(function, source, numbers, nullptr));
-        if (!Check(made.outcome == Outcome::kReturned, "%s raised a script error: %s",
-                   static_cast<const char*>(label), LastScriptError()))
-          continue;
-        IClip* filter = made.Filter();
+        IClip* filter = made.FilterOf(static_cast<const char*>(label));
         if (!filter) continue;
         for (int n = 0; n < 2; ++n) {
           const int calls = env.makeWritableCalls, copies = env.makeWritableCopies;
@@ -212,10 +209,7 @@ void ColoursCase(Session& s) {
       const PClip source = NewSource(options);
       const Text call = CallText(row.function, row.numbers, row.brightness);
       Created made(s, CallArgs(row.function, source.get(), row.numbers, row.brightness));
-      if (!Check(made.outcome == Outcome::kReturned, "%s raised a script error: %s",
-                 static_cast<const char*>(call), LastScriptError()))
-        continue;
-      IClip* filter = made.Filter();
+      IClip* filter = made.FilterOf(static_cast<const char*>(call));
       if (!filter) continue;
       const PVideoFrame out = GetFrameOf(s, filter, 0, call);
       if (!out.get()) continue;
@@ -254,10 +248,7 @@ void FramesCase(Session& s) {
     const PClip held(source);
     const Text call = CallText(c.function, c.numbers, c.brightness);
     Created made(s, CallArgs(c.function, source, c.numbers, c.brightness));
-    if (!Check(made.outcome == Outcome::kReturned, "%s raised a script error: %s",
-               static_cast<const char*>(call), LastScriptError()))
-      continue;
-    IClip* filter = made.Filter();
+    IClip* filter = made.FilterOf(static_cast<const char*>(call));
     if (!filter) continue;
     for (int n = 0; n < kFramesPerCall; ++n) {
       const unsigned in = RowsHash(GetFrameOf(s, source, n, "a source"));
@@ -283,10 +274,7 @@ void FramesCase(Session& s) {
   for (const char* function : kAllColourFunctions) {
     const Text call = CallText(function, kAllColourNumbers, nullptr);
     Created made(s, CallArgs(function, source, kAllColourNumbers, nullptr));
-    if (!Check(made.outcome == Outcome::kReturned, "%s raised a script error: %s",
-               static_cast<const char*>(call), LastScriptError()))
-      continue;
-    IClip* filter = made.Filter();
+    IClip* filter = made.FilterOf(static_cast<const char*>(call));
     if (!filter) continue;
     const PVideoFrame out = GetFrameOf(s, filter, 0, call);
     if (!out.get()) continue;

@@ -66,6 +66,12 @@ IClip* Created::Filter() {
   return v.type == 'c' ? v.clip : nullptr;
 }
 
+IClip* Created::FilterOf(const char* call) {
+  if (!Check(outcome == Outcome::kReturned, "%s raised a script error: %s", call, LastScriptError()))
+    return nullptr;
+  return Filter();
+}
+
 void Created::Release() {
   if (!held) return;
   held = false;

@@ -51,6 +51,8 @@ class Created {
 
   // The filter; null (and the case failed) unless a proper clip value came back.
   IClip* Filter();
+  // The same, with a script error also failing the case, reported under `call`.
+  IClip* FilterOf(const char* call);
   const AVSValue* Value() { return held ? result.get() : nullptr; }
   // Lets go of the value, under a guard: for the last handle, the filter is deleted.
   void Release();
