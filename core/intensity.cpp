@@ -44,7 +44,7 @@ IntensityTransform::IntensityTransform(const Parameters& params, std::optional<S
   for (int i = 0; i < 1024; ++i) thirds[i] = static_cast<int32_t>(i * 0.3333333333333333 + 0.5);
   needsWide = !FitsIn32Bits(fx);
 
-  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd);
+  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd, SimdWork::kIntensity);
   if (simdLevel != SimdLevel::kScalar &&
       !(x86::SectorsStepBySixty(hueSector) && x86::ThirdsByProduct(thirds)))
     simdLevel = SimdLevel::kScalar;

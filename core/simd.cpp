@@ -54,7 +54,7 @@ void SetSimdLevel(std::optional<SimdLevel> level) {
   forcedLevel.store(level ? static_cast<int>(*level) : -1, std::memory_order_relaxed);
 }
 
-SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request) {
+SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, SimdWork work) {
   const SimdLevel best = BestSupportedSimdLevel();
   if (request) return Min(*request, best);
   const int forced = forcedLevel.load(std::memory_order_relaxed);
@@ -62,7 +62,7 @@ SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request) {
   if (const char* env = std::getenv("TINCT_SIMD")) {
     if (const std::optional<SimdLevel> level = ParseSimdLevel(env)) return Min(*level, best);
   }
-  return best;
+  return MeasuredSimdLevel(work);
 }
 
 }  // namespace tinct

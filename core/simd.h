@@ -19,13 +19,20 @@ std::optional<SimdLevel> ParseSimdLevel(std::string_view text, bool* isAuto = nu
 // The best level this CPU (and OS) supports among those compiled in.
 SimdLevel BestSupportedSimdLevel();
 
+// The per-pixel work the automatic choice is measured for.
+enum class SimdWork : int { kValue = 0, kLightness = 1, kIntensity = 2 };
+
+// The supported level that ran this work fastest when it was timed, once per process, the
+// first time it was asked for (level_timing.h): a wider level is not always faster.
+SimdLevel MeasuredSimdLevel(SimdWork work);
+
 // Forces the level for instances built from now on (a CLI option, a test, a benchmark);
 // nullopt returns to automatic choice. Takes precedence over the TINCT_SIMD variable.
 void SetSimdLevel(std::optional<SimdLevel> level);
 
-// The level a new instance uses: an explicit request if given, else the one set with
-// SetSimdLevel, else TINCT_SIMD if it names a level, else the best supported. A request above
-// what the CPU supports falls back to the best supported level.
-SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request = std::nullopt);
+// The level a new instance doing `work` uses: an explicit request if given, else the one set
+// with SetSimdLevel, else TINCT_SIMD if it names a level, else MeasuredSimdLevel(work). A
+// request above what the CPU supports falls back to the best supported level.
+SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, SimdWork work);
 
 }  // namespace tinct

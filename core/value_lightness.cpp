@@ -56,7 +56,8 @@ ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Brigh
   }
   needsWide = !FitsIn32Bits(fx, mode);
 
-  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd);
+  const SimdWork work = mode == BrightnessMode::kValue ? SimdWork::kValue : SimdWork::kLightness;
+  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd, work);
   if (simdLevel != SimdLevel::kScalar && !x86::SectorsStepBySixty(hueSector))
     simdLevel = SimdLevel::kScalar;
   rows = x86::SelectValueLightnessRows(simdLevel);

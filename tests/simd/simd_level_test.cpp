@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/level_timing.h"
 #include "instances.h"
 
 namespace tinct {
@@ -69,22 +70,61 @@ TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
 
 TEST_F(SimdChoice, RequestAboveTheCpuFallsBackToTheBest) {
   const SimdLevel best = BestSupportedSimdLevel();
-  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kAvx512), best);
-  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar), SimdLevel::kScalar);
-  EXPECT_EQ(ChooseSimdLevel(), best);
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kAvx512, SimdWork::kValue), best);
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar, SimdWork::kValue), SimdLevel::kScalar);
+  EXPECT_EQ(ChooseSimdLevel(std::nullopt, SimdWork::kIntensity), MeasuredSimdLevel(SimdWork::kIntensity));
 }
 
 TEST_F(SimdChoice, SetLevelBeatsEnvironmentAndExplicitRequestBeatsBoth) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
+  constexpr SimdWork kWork = SimdWork::kLightness;
   SetEnv("TINCT_SIMD", "scalar");
-  EXPECT_EQ(ChooseSimdLevel(), SimdLevel::kScalar);
+  EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kScalar);
   SetSimdLevel(SimdLevel::kSse41);
-  EXPECT_EQ(ChooseSimdLevel(), SimdLevel::kSse41);
-  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar), SimdLevel::kScalar);
+  EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kSse41);
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar, kWork), SimdLevel::kScalar);
   SetSimdLevel(std::nullopt);
-  EXPECT_EQ(ChooseSimdLevel(), SimdLevel::kScalar);
+  EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kScalar);
   SetEnv("TINCT_SIMD", "no-such-level");  // ignored: automatic choice
-  EXPECT_EQ(ChooseSimdLevel(), BestSupportedSimdLevel());
+  EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), MeasuredSimdLevel(kWork));
+}
+
+TEST(MeasuredChoice, TakesTheFastestAndAWiderLevelOnlyWhenClearlyFaster) {
+  const struct {
+    LevelTimes seconds;
+    SimdLevel expected;
+  } cases[] = {
+      {{0, 3.0, 2.0, 1.0}, SimdLevel::kAvx512},
+      {{0, 3.0, 1.0, 2.0}, SimdLevel::kAvx2},    // the widest is slower: not taken
+      {{0, 1.0, 3.0, 2.0}, SimdLevel::kSse41},
+      {{0, 3.0, 1.0, 0.98}, SimdLevel::kAvx2},   // 2% faster: within the margin
+      {{0, 3.0, 1.0, 0.96}, SimdLevel::kAvx512}, // 4% faster: past it
+      {{0, 2.0, 0, 1.0}, SimdLevel::kAvx512},    // an untimed level in between
+      {{0, 2.0, 0, 0}, SimdLevel::kSse41},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FastestOf(c.seconds, SimdLevel::kScalar), c.expected)
+        << c.seconds[1] << " " << c.seconds[2] << " " << c.seconds[3];
+  EXPECT_EQ(FastestOf(LevelTimes{}, SimdLevel::kAvx2), SimdLevel::kAvx2);  // nothing timed
+}
+
+TEST_F(SimdChoice, AutomaticInstancesTakeTheMeasuredLevel) {
+  const struct {
+    Model model;
+    SimdWork work;
+  } cases[] = {{Model::kValue, SimdWork::kValue},
+               {Model::kLightness, SimdWork::kLightness},
+               {Model::kIntensity, SimdWork::kIntensity}};
+  for (const auto& c : cases) {
+    const SimdLevel measured = MeasuredSimdLevel(c.work);
+    EXPECT_LE(static_cast<int>(measured), static_cast<int>(BestSupportedSimdLevel()));
+    // Only fast paths are timed: with one at hand, the scalar path is never the pick.
+    if (CpuHas(SimdLevel::kSse41)) {
+      EXPECT_NE(measured, SimdLevel::kScalar) << ModelName(c.model);
+    }
+    EXPECT_EQ(Instance(c.model, Parameters{}, std::nullopt).Level(), measured) << ModelName(c.model);
+    EXPECT_EQ(MeasuredSimdLevel(c.work), measured) << "measured once, then kept";
+  }
 }
 
 TEST_F(SimdChoice, LevelIsFixedWhenTheInstanceIsBuilt) {
