@@ -49,8 +49,17 @@ IntensityTransform::IntensityTransform(const Parameters& params, std::optional<S
       !(x86::SectorsStepBySixty(hueSector) && x86::ThirdsByProduct(thirds)))
     simdLevel = SimdLevel::kScalar;
   rows = x86::SelectIntensityRows(simdLevel);
-  if (!rows.rows[0]) simdLevel = SimdLevel::kScalar;
-  if (simdLevel != SimdLevel::kScalar)
+  if (!rows.rows[x86::kRead][0]) simdLevel = SimdLevel::kScalar;
+  hueAngles = x86::HueAnglesOf(ReduceHue(params.hue), 0);  // hue +0..+60 degrees
+  ChooseFastPathReads();
+}
+
+void IntensityTransform::ChooseFastPathReads() {
+  hueCodesHow = x86::kRead;
+  if (simdLevel == SimdLevel::kScalar) return;
+  hueCodesHow =
+      x86::HowToGetHueCodes(rows.hueCodes, hueAngles, hueFromDiff.data(), 0, 256, hueSector);
+  if (hueCodesHow == x86::kRead)
     x86::BuildHueCodes(hueFromDiff.data(), 0, 256, hueSector, hueCode.data());
 }
 
@@ -120,9 +129,9 @@ void IntensityTransform::Process(const FrameView& frame) const {
   // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
   if (!needsWide && simdLevel != SimdLevel::kScalar &&
       (frame.pixelStep == 3 || frame.pixelStep == 4)) {
-    const x86::IntensityRow row = rows.rows[frame.pixelStep - 3];
+    const x86::IntensityRow row = rows.rows[hueCodesHow][frame.pixelStep - 3];
     const auto scale = static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(contFix));
-    const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, scale};
+    const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, scale, hueAngles};
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }

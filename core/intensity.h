@@ -43,8 +43,19 @@ class IntensityTransform {
   // The level Process runs on: scalar whenever NeedsWide(). Chosen once, at construction.
   SimdLevel Level() const { return simdLevel; }
 
+  // Whether the fast path computes the hue codes instead of reading them: only where the level
+  // offers it and its arithmetic was found equal to this instance's tables in every cell a
+  // pixel reaches.
+  bool HueCodesComputed() const { return hueCodesHow != x86::kRead; }
+  // Makes that choice from the tables as they are now (the constructor does it once); anyone
+  // who changes a table afterwards calls it again.
+  void ChooseFastPathReads();
+
   SimdLevel simdLevel;
-  // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry.
+  x86::HueAngles hueAngles;  // what computed hue codes add and start from
+  int hueCodesHow = x86::kRead;  // x86::kRead, kInDouble or kInSingle (x86/row_kernels.h)
+  // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry;
+  // filled only when the hue codes are read.
   std::array<uint16_t, 256 * 256 + 1> hueCode;
   x86::IntensityRows rows;
 

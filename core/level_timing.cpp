@@ -92,7 +92,7 @@ WorkTimes TimeLevels() {
     x86::BuildHueCodes(t->hueFromDiff.data(), -256, 512, t->hueSector, codes.data());
     const x86::ValueLightnessArgs args{codes.data(),
                                        reinterpret_cast<const int32_t*>(t->satQuotient.data()),
-                                       t->brightFix, t->contFix, t->hueReduced, t->satFix};
+                                       t->brightFix, t->contFix, t->hueAngles, t->satFix};
     for (const bool lightness : {false, true}) {
       (lightness ? times.lightness : times.value) =
           TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
@@ -108,9 +108,10 @@ WorkTimes TimeLevels() {
     x86::BuildHueCodes(t->hueFromDiff.data(), 0, 256, t->hueSector, codes.data());
     const auto scale = static_cast<int32_t>(uint32_t{IntensityTransform::intensityFactor} *
                                             static_cast<uint32_t>(t->contFix));
-    const x86::IntensityArgs args{codes.data(), t->satFix, t->brightFix, scale};
+    const x86::IntensityArgs args{codes.data(), t->satFix, t->brightFix, scale, t->hueAngles};
     times.intensity = TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
-      x86::SelectIntensityRows(level).rows[step - 3](args, row, pixels);
+      const x86::IntensityRows rows = x86::SelectIntensityRows(level);
+      rows.rows[TypicalHow(rows.hueCodes)][step - 3](args, row, pixels);
     });
   }
   return times;

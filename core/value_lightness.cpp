@@ -62,14 +62,14 @@ ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Brigh
     simdLevel = SimdLevel::kScalar;
   rows = x86::SelectValueLightnessRows(simdLevel);
   if (!rows.value[x86::kRead][x86::kRead][0]) simdLevel = SimdLevel::kScalar;
-  hueReduced = ReduceHue(params.hue);
+  hueAngles = x86::HueAnglesOf(ReduceHue(params.hue), -60);  // hue -60..+60 degrees
   ChooseFastPathReads();
 }
 
 void ValueLightnessTransform::ChooseFastPathReads() {
   hueCodesHow = quotientsHow = x86::kRead;
   if (simdLevel == SimdLevel::kScalar) return;
-  hueCodesHow = x86::HowToGetHueCodes(rows.hueCodes, hueReduced, hueFromDiff.data(), -256, 512,
+  hueCodesHow = x86::HowToGetHueCodes(rows.hueCodes, hueAngles, hueFromDiff.data(), -256, 512,
                                       hueSector);
   quotientsHow = x86::HowToGetQuotients(rows.satQuotients, satFix, satQuotient);
   if (hueCodesHow == x86::kRead)
@@ -151,7 +151,7 @@ void ValueLightnessTransform::Process(const FrameView& frame) const {
                                                                           [frame.pixelStep - 3];
     const x86::ValueLightnessArgs args{hueCode.data(),
                                        reinterpret_cast<const int32_t*>(satQuotient.data()),
-                                       brightFix, contFix, hueReduced, satFix};
+                                       brightFix, contFix, hueAngles, satFix};
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }

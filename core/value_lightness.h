@@ -56,7 +56,7 @@ class ValueLightnessTransform {
   void ChooseFastPathReads();
 
   SimdLevel simdLevel;
-  double hueReduced;  // ReduceHue(hue), what the arithmetic adds
+  x86::HueAngles hueAngles;  // what computed hue codes add and start from
   int hueCodesHow = x86::kRead;   // x86::kRead, kInDouble or kInSingle (x86/row_kernels.h)
   int quotientsHow = x86::kRead;
   // Fast-path table: sector codes of hueFromDiff (x86/derived_tables.h), plus a spare entry;

@@ -1,5 +1,7 @@
 #include "core/x86/derived_tables.h"
 
+#include <cmath>
+
 namespace tinct::x86 {
 
 namespace {
@@ -41,14 +43,22 @@ void BuildHueCodes(const HueRow* hueFromDiff, int firstRow, int rows,
   codes[rows * 256] = 0;
 }
 
-bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, double hue, const HueRow* hueFromDiff,
+HueAngles HueAnglesOf(double hue, int lowest) {
+  // Two degrees of margin for the rounding; a multiple of 60 at or below that.
+  const double below = std::floor(hue) + lowest - 2;
+  const auto sixties = static_cast<int32_t>(std::floor(below / 60));
+  return HueAngles{hue, sixties * 60, (sixties % 6 + 6) % 6};
+}
+
+bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, const HueAngles& angles,
+                               const HueRow* hueFromDiff,
                                int firstRow, int rows, const SectorTable& hueSector) {
   if (!arithmetic) return false;
   const CodeOfHue codeOf(hueSector, hueFromDiff[0][0]);
   std::array<int32_t, 256> codes;
   for (int i = 0; i < rows; ++i) {
     const int r = firstRow + i;
-    arithmetic(hue, r, codes.data());
+    arithmetic(angles, r, codes.data());
     for (int c = r < 0 ? -r : r; c < 256; ++c)
       if (codes[c] != codeOf(hueFromDiff[i][c])) return false;
   }
@@ -67,10 +77,11 @@ bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
   return true;
 }
 
-int HowToGetHueCodes(const HueCodeRow* arithmetic, double hue, const HueRow* hueFromDiff,
+int HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
+                     const HueRow* hueFromDiff,
                      int firstRow, int rows, const SectorTable& hueSector) {
   for (const int how : {kInSingle, kInDouble})
-    if (HueCodesByArithmeticMatch(arithmetic[how], hue, hueFromDiff, firstRow, rows, hueSector))
+    if (HueCodesByArithmeticMatch(arithmetic[how], angles, hueFromDiff, firstRow, rows, hueSector))
       return how;
   return kRead;
 }

@@ -26,9 +26,14 @@ bool SectorsStepBySixty(const SectorTable& hueSector);
 // True when thirds[i] == ((i + 1) * 21846) >> 16 for every i, the fast paths' multiply.
 bool ThirdsByProduct(const std::array<int32_t, 1024>& thirds);
 
+// The angles of a model's hue codes lie within about a degree of hue + lowest .. hue + lowest +
+// 120 (value, lightness: lowest -60; intensity: 0, and +60 at most): a base below them all.
+HueAngles HueAnglesOf(double hue, int lowest);
+
 // True when the kernels' arithmetic gives hueSector[NormaliseHue(hueFromDiff[i][c])] in every
 // cell a pixel reaches (|r| <= c), so they need not read the codes.
-bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, double hue, const HueRow* hueFromDiff,
+bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, const HueAngles& angles,
+                               const HueRow* hueFromDiff,
                                int firstRow, int rows, const SectorTable& hueSector);
 
 // True when the kernels' arithmetic gives satQuotient[n][k] in every cell a pixel reaches
@@ -38,7 +43,8 @@ bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
 
 // How the kernels can get the hue codes and quotients of this instance: the cheapest
 // arithmetic that passes the comparison above, else kRead.
-int HowToGetHueCodes(const HueCodeRow* arithmetic, double hue, const HueRow* hueFromDiff,
+int HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
+                     const HueRow* hueFromDiff,
                      int firstRow, int rows, const SectorTable& hueSector);
 int HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
                       const std::array<HueRow, 256>& satQuotient);

@@ -4,6 +4,7 @@
 
 namespace tinct::x86 {
 
-IntensityRows IntensityRowsAvx2() { return MakeIntensityRows<Avx2>(); }
+// Hue codes computed measured 0.8-1.0x of gathering them here: it reads.
+IntensityRows IntensityRowsAvx2() { return MakeIntensityRows<Avx2, kReadOnly>(); }
 
 }  // namespace tinct::x86

@@ -4,6 +4,8 @@
 
 namespace tinct::x86 {
 
-IntensityRows IntensityRowsAvx512() { return MakeIntensityRows<Avx512>(); }
+// Hue codes computed in single precision measured 1.1-1.7x faster than gathering them here;
+// the double-precision form 0.8-1.0x, so it is not offered.
+IntensityRows IntensityRowsAvx512() { return MakeIntensityRows<Avx512, kReadOrSingle>(); }
 
 }  // namespace tinct::x86

@@ -4,6 +4,6 @@
 
 namespace tinct::x86 {
 
-IntensityRows IntensityRowsSse41() { return MakeIntensityRows<Sse41>(); }
+IntensityRows IntensityRowsSse41() { return MakeIntensityRows<Sse41, kReadOnly>(); }
 
 }  // namespace tinct::x86

@@ -152,19 +152,35 @@ inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
   return {sector, (j * Isa::Splat(8947968)) >> 20};
 }
 
-// hueFromDiff[diff][c] as the table builds it, RoundHalfAway(diff x 60 / c + hue): with the
-// table's own double-precision steps (kInDouble), or the same steps in single precision
-// (kInSingle: cheaper, equal to the table for most hues). c = 0 only meets diff = 0, which gives
-// the hue itself, as column 0 holds.
+// hueSector[NormaliseHue(hueFromDiff[diff][c])] as the table builds it, RoundHalfAway(diff x 60
+// / c + hue), in two forms; c = 0 only meets diff = 0, which gives the hue itself, as column 0
+// holds.
+// kInDouble: the table's own double-precision steps, then SectorFractionOf.
+// kInSingle: the same steps in single precision (equal to the table for most hues), and the
+// sector and fraction in single precision too, counted from the instance's base (a multiple of
+// 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
+// products, which are slow (two cycles each at 512 bits on Zen 4). Its sector is left
+// unreduced (base sector + whole sixties above the base) where a 16-entry control lookup follows, and
+// is reduced once elsewhere; HueCodesByArithmetic refuses cells where that does not hold.
 template <class Isa, int kHow>
-inline SectorFraction<Isa> HueByArithmetic(double hue, typename Isa::I diff, typename Isa::I c) {
-  const typename Isa::I num = diff * Isa::Splat(60), den = Isa::Max(c, Isa::Splat(1));
+inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I diff,
+                                           typename Isa::I c) {
+  using I = typename Isa::I;
+  const I den = Isa::Max(c, Isa::Splat(1));
   if constexpr (kHow == kInSingle) {
-    return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(num, den, static_cast<float>(hue)));
+    I turns, f;
+    Isa::SixtiesOfHue(diff, den, static_cast<float>(h.hue), static_cast<float>(h.base), turns, f);
+    const I sector = turns + Isa::Splat(h.baseSector);
+    if constexpr (Isa::kLanes == 16) {
+      return {sector, f};
+    } else {
+      return {TurnSector<Isa>(sector), f};
+    }
   } else {
-    return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(num, den, hue));
+    return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
   }
 }
+
 
 // satQuotient[n][k] for n <= k and satFix >= 0 (no clamp of the table bites there); k = 0 only
 // meets n = 0, which gives 0 as the table holds.
@@ -191,12 +207,16 @@ inline typename Isa::I LaneIndex() {
 
 // Only the cells a pixel reaches are computed: c >= |diff| (from the block holding |diff| on).
 template <class Isa, int kHow>
-void HueCodesByArithmetic(double hue, int diff, int32_t* codes) {
+void HueCodesByArithmetic(const HueAngles& angles, int diff, int32_t* codes) {
   using I = typename Isa::I;
   const I lanes = LaneIndex<Isa>(), r = Isa::Splat(diff);
   for (int c = (diff < 0 ? -diff : diff) / Isa::kLanes * Isa::kLanes; c < 256; c += Isa::kLanes) {
-    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHow>(hue, r, Isa::Splat(c) + lanes);
-    Isa::Store4(reinterpret_cast<uint8_t*>(codes + c), (sf.sector << 9) | sf.f);
+    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHow>(angles, r, Isa::Splat(c) + lanes);
+    // A kernel adds up to 5 to the sector and reads its control word mod 6 by one lookup of
+    // 16 entries, or by one reduction and 8 entries: exact for sectors up to 10 only.
+    const I code = (TurnSector<Isa>(sf.sector) << 9) | sf.f;
+    Isa::Store4(reinterpret_cast<uint8_t*>(codes + c),
+                Isa::Select(Isa::Gt(sf.sector, Isa::Splat(10)), Isa::Splat(-1), code));
   }
 }
 
@@ -223,7 +243,7 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   const I turn = Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
   I sector, f;
   if constexpr (kHue != kRead) {
-    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.hue, diff, c);
+    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, diff, c);
     sector = sf.sector, f = sf.f;
   } else {
     const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
@@ -278,7 +298,7 @@ inline typename Isa::I ThirdOfSum(typename Isa::I sum) {
   return Isa::MulHiS16(sum >> 9, Isa::Splat(0x55565556));  // 21846 in both 16-bit halves
 }
 
-template <class Isa>
+template <class Isa, int kHue>
 inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
@@ -308,10 +328,16 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I src = Isa::Select(even, pair, pair + one);
   const I spread = above - below;  // s - 3 mid
   const I row = Isa::Select(even, d - spread, d + spread) >> 1;
-  const I code = Isa::Gather16(a.hueCode, (row << 8) + d);
+  I sector, f;
+  if constexpr (kHue != kRead) {
+    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, row, d);
+    sector = sf.sector, f = sf.f;
+  } else {
+    const I code = Isa::Gather16(a.hueCode, (row << 8) + d);
+    sector = code >> 9, f = code & Isa::Splat(511);
+  }
   // Turned, not reduced: its parity is that of the sector mod 6, and ControlOf reads it mod 6.
-  const I sector = (code >> 9) + src;
-  const I f = code & Isa::Splat(511);
+  sector = sector + src;
 
   const I amp = Clamp<Isa>(Isa::Splat(a.satFix) * d, 0, kFull);
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
@@ -348,23 +374,24 @@ void ValueLightnessRow(const ValueLightnessArgs& a, uint8_t* row, int pixels) {
   });
 }
 
-template <class Isa, int kStep>
+template <class Isa, int kStep, int kHue>
 void IntensityRow(const IntensityArgs& a, uint8_t* row, int pixels) {
-  WalkRow<Isa, kStep>(row, pixels, [&a](typename Isa::I x) { return IntensityPixels<Isa>(a, x); });
+  WalkRow<Isa, kStep>(row, pixels, [&a](typename Isa::I x) { return IntensityPixels<Isa, kHue>(a, x); });
 }
 
-// Which ways of getting a hue code or quotient a level offers: kRead always; the computed ones
-// where they measured faster than reading (kInDouble, kInSingle as bits 1 << how).
-template <class Isa, bool kLightness, int kOffered, int kHue = 0, int kQuotient = 0>
+// Which ways of getting a hue code (kHues) or quotient (kQuotients) a level offers: kRead always;
+// the computed ones where they measured faster than reading (kInDouble, kInSingle as bits
+// 1 << how).
+template <class Isa, bool kLightness, int kHues, int kQuotients, int kHue = 0, int kQuotient = 0>
 void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
-  if constexpr ((kOffered >> kHue & 1) && (kOffered >> kQuotient & 1)) {
+  if constexpr ((kHues >> kHue & 1) && (kQuotients >> kQuotient & 1)) {
     rows[kHue][kQuotient][0] = ValueLightnessRow<Isa, 3, kLightness, kHue, kQuotient>;
     rows[kHue][kQuotient][1] = ValueLightnessRow<Isa, 4, kLightness, kHue, kQuotient>;
   }
   if constexpr (kQuotient + 1 < kHowCount) {
-    PutValueLightnessRows<Isa, kLightness, kOffered, kHue, kQuotient + 1>(rows);
+    PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows);
   } else if constexpr (kHue + 1 < kHowCount) {
-    PutValueLightnessRows<Isa, kLightness, kOffered, kHue + 1, 0>(rows);
+    PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue + 1, 0>(rows);
   }
 }
 
@@ -372,25 +399,34 @@ constexpr int kReadOnly = 1 << kRead;
 constexpr int kReadOrSingle = 1 << kRead | 1 << kInSingle;
 constexpr int kEveryWay = 1 << kRead | 1 << kInSingle | 1 << kInDouble;
 
-template <class Isa, int kOffered>
+template <class Isa, int kHues, int kQuotients>
 ValueLightnessRows MakeValueLightnessRows() {
   ValueLightnessRows r{};
-  PutValueLightnessRows<Isa, false, kOffered>(r.value);
-  PutValueLightnessRows<Isa, true, kOffered>(r.lightness);
-  if constexpr (kOffered >> kInDouble & 1) {
-    r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
-    r.satQuotients[kInDouble] = QuotientsByArithmetic<Isa, kInDouble>;
-  }
-  if constexpr (kOffered >> kInSingle & 1) {
-    r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
-    r.satQuotients[kInSingle] = QuotientsByArithmetic<Isa, kInSingle>;
-  }
+  PutValueLightnessRows<Isa, false, kHues, kQuotients>(r.value);
+  PutValueLightnessRows<Isa, true, kHues, kQuotients>(r.lightness);
+  if constexpr (kHues >> kInDouble & 1) r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
+  if constexpr (kHues >> kInSingle & 1) r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
+  if constexpr (kQuotients >> kInDouble & 1) r.satQuotients[kInDouble] = QuotientsByArithmetic<Isa, kInDouble>;
+  if constexpr (kQuotients >> kInSingle & 1) r.satQuotients[kInSingle] = QuotientsByArithmetic<Isa, kInSingle>;
   return r;
 }
 
-template <class Isa>
+template <class Isa, int kOffered>
 IntensityRows MakeIntensityRows() {
-  return IntensityRows{{IntensityRow<Isa, 3>, IntensityRow<Isa, 4>}};
+  IntensityRows r{};
+  r.rows[kRead][0] = IntensityRow<Isa, 3, kRead>;
+  r.rows[kRead][1] = IntensityRow<Isa, 4, kRead>;
+  if constexpr (kOffered >> kInDouble & 1) {
+    r.rows[kInDouble][0] = IntensityRow<Isa, 3, kInDouble>;
+    r.rows[kInDouble][1] = IntensityRow<Isa, 4, kInDouble>;
+    r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
+  }
+  if constexpr (kOffered >> kInSingle & 1) {
+    r.rows[kInSingle][0] = IntensityRow<Isa, 3, kInSingle>;
+    r.rows[kInSingle][1] = IntensityRow<Isa, 4, kInSingle>;
+    r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
+  }
+  return r;
 }
 
 }  // namespace

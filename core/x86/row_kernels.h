@@ -9,12 +9,20 @@
 
 namespace tinct::x86 {
 
+// What computed hue codes need: the hue the table adds (ReduceHue), and a multiple of 60 at or
+// below every angle a pixel's hue can round to, with its sector (HueAnglesOf).
+struct HueAngles {
+  double hue;
+  int32_t base;
+  int32_t baseSector;  // (base / 60) mod 6
+};
+
 struct ValueLightnessArgs {
   const uint16_t* hueCode;     // [r + 256][c]: sector code of the hue, see derived_tables.h
   const int32_t* satQuotient;  // [n][k]
   int32_t brightFix;
   int32_t contFix;
-  double hue;                  // ReduceHue(hue), for hue codes by arithmetic
+  HueAngles angles;            // for hue codes by arithmetic
   int32_t satFix;              // for quotients by arithmetic
 };
 
@@ -23,6 +31,7 @@ struct IntensityArgs {
   int32_t satFix;
   int32_t brightFix;
   int32_t intensityScale;   // 341 x contFix, modulo 2^32
+  HueAngles angles;         // for hue codes by arithmetic
 };
 
 // How a kernel gets the hue code (or saturation quotient) of a pixel: read from the table, or
@@ -34,7 +43,7 @@ enum : int { kRead = 0, kInDouble = 1, kInSingle = 2, kHowCount = 3 };
 // What the kernels compute instead of a table read, one table row at a time, for that
 // comparison: codes[c] of hue-code row `diff` for c = |diff|..255, and cells[k] of quotient
 // row n for k = n..255 (the cells a pixel reaches; the others are left as they were).
-using HueCodeRow = void (*)(double hue, int diff, int32_t* codes);
+using HueCodeRow = void (*)(const HueAngles& angles, int diff, int32_t* codes);
 using QuotientRow = void (*)(int32_t satFix, int n, int32_t* cells);
 
 // One row of `pixels` whole pixels, in place; alpha and bytes past the last pixel untouched.
@@ -51,8 +60,10 @@ struct ValueLightnessRows {
   HueCodeRow hueCodes[kHowCount];
   QuotientRow satQuotients[kHowCount];
 };
+// Index [h]: how the kernel gets the hue code, as above; last index as above.
 struct IntensityRows {
-  IntensityRow rows[2];
+  IntensityRow rows[kHowCount][2];
+  HueCodeRow hueCodes[kHowCount];
 };
 
 // Kernels of one level; all null for the scalar level or a level not compiled in.

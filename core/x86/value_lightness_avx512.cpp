@@ -4,8 +4,11 @@
 
 namespace tinct::x86 {
 
-// Both computed forms measured faster than the gathers here (single precision 1.5-2.8x, double
-// 1.0-1.5x).
-ValueLightnessRows ValueLightnessRowsAvx512() { return MakeValueLightnessRows<Avx512, kEveryWay>(); }
+// Computing both hue codes and quotients in single precision measured 1.4-2.6x faster than
+// reading both here; the double-precision forms stay offered for instances single precision
+// misses.
+ValueLightnessRows ValueLightnessRowsAvx512() {
+  return MakeValueLightnessRows<Avx512, kEveryWay, kEveryWay>();
+}
 
 }  // namespace tinct::x86

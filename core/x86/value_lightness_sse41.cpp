@@ -6,6 +6,8 @@ namespace tinct::x86 {
 
 // Computing the hue codes and quotients measured 11-27% slower than reading them on this level
 // (four lanes per division, and no gathers to save): it only reads.
-ValueLightnessRows ValueLightnessRowsSse41() { return MakeValueLightnessRows<Sse41, kReadOnly>(); }
+ValueLightnessRows ValueLightnessRowsSse41() {
+  return MakeValueLightnessRows<Sse41, kReadOnly, kReadOnly>();
+}
 
 }  // namespace tinct::x86

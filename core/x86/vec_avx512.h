@@ -60,6 +60,25 @@ struct Avx512 {
   static I Select(M m, I a, I b) { return {_mm512_mask_blend_epi32(m.k, b.v, a.v)}; }
   static M SelectMask(M m, M a, M b) { return {static_cast<__mmask16>((m.k & a.k) | (~m.k & b.k))}; }
 
+  // A hue angle and its sixties, all in single precision (integers below 2^24 are exact):
+  // A = RoundHalfAway(float(diff) x 60 / float(den) + hue), x = A - base, turns = x div 60 and
+  // fraction = floor((x mod 60) x 512 / 60) for x >= 0. Float arithmetic in place of 32-bit lane
+  // products, which are slow.
+  static void SixtiesOfHue(I diff, I den, float hue, float base, I& turns, I& fraction) {
+    constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m512 y = _mm512_add_ps(_mm512_div_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(diff.v), _mm512_set1_ps(60)),
+                                                 _mm512_cvtepi32_ps(den.v)),
+                                   _mm512_set1_ps(hue));
+    const __mmask16 up = _mm512_cmp_ps_mask(y, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __m512 half = _mm512_mask_blend_ps(up, _mm512_set1_ps(-0.5f), _mm512_set1_ps(0.5f));
+    const __m512 x = _mm512_sub_ps(_mm512_roundscale_ps(_mm512_add_ps(y, half), kTrunc), _mm512_set1_ps(base));
+    // (x + 1/2) / 60 stays at least 1/120 from an integer, far beyond the rounding.
+    const __m512 t = _mm512_roundscale_ps(
+        _mm512_fmadd_ps(x, _mm512_set1_ps(1.0f / 60), _mm512_set1_ps(0.5f / 60)), kTrunc);
+    const __m512 j = _mm512_fnmadd_ps(t, _mm512_set1_ps(60), x);
+    turns = {_mm512_cvttps_epi32(t)};
+    fraction = {_mm512_cvttps_epi32(_mm512_mul_ps(j, _mm512_set1_ps(512.0f / 60)))};
+  }
   // trunc(float(num) / float(den)), each step rounded as IEEE single precision.
   static I TruncQuotient(I num, I den) {
     return {_mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)))};

@@ -1,7 +1,8 @@
-// The value / lightness fast paths compute hue codes and saturation quotients instead of reading
-// them only when their arithmetic equals the instance's own tables in every cell a pixel reaches.
-// A single changed cell must send them back to the tables, with the bytes still those of the
-// scalar path.
+// The fast paths compute hue codes and (value / lightness) saturation quotients instead of
+// reading them only when their arithmetic equals the instance's own tables in every cell a pixel
+// reaches. A single changed cell must send them back to the tables, with the bytes still those
+// of the scalar path. Which level offers which was measured: AVX-512 computes hue codes and
+// quotients, AVX2 only quotients, SSE4.1 nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,19 +53,20 @@ void ExpectScalarBytes(const Transform& t) {
 
 bool SameBgr(Bgr a, Bgr b) { return a.b == b.b && a.g == b.g && a.r == b.r; }
 
-// The levels that compute (SSE4.1 only reads: it measured slower computing).
-std::vector<SimdLevel> Levels() {
+// The levels that compute something, and the ones that compute hue codes.
+std::vector<SimdLevel> Levels(bool hueCodes = false) {
   std::vector<SimdLevel> levels;
   for (const SimdLevel l : {SimdLevel::kAvx2, SimdLevel::kAvx512})
-    if (CpuHas(l)) levels.push_back(l);
+    if (CpuHas(l) && (!hueCodes || l == SimdLevel::kAvx512)) levels.push_back(l);
   return levels;
 }
+bool ComputesHueCodes(SimdLevel l) { return l == SimdLevel::kAvx512; }
 
 class ComputedReads : public ::testing::TestWithParam<BrightnessMode> {};
 
 TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
-  if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
-  for (const SimdLevel l : Levels()) {
+  if (Levels(true).empty()) GTEST_SKIP() << "no level computing hue codes on this CPU";
+  for (const SimdLevel l : Levels(true)) {
     SCOPED_TRACE(SimdLevelName(l));
     auto t = std::make_unique<ValueLightnessTransform>(kGrade, GetParam(), l);
     ASSERT_EQ(t->Level(), l);
@@ -90,8 +92,9 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
     // Cell [c][k]: k the largest channel (value) or 510 - (largest + smallest) (lightness).
     t->satQuotient[100][GetParam() == BrightnessMode::kValue ? 200 : 210] += 64;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
+    EXPECT_TRUE(t->QuotientsComputed());
     t->ChooseFastPathReads();
-    EXPECT_TRUE(t->HueCodesComputed());
+    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
     EXPECT_FALSE(t->QuotientsComputed());
     ExpectScalarBytes(*t);
   }
@@ -106,18 +109,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
 // Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
 // halves that double rounding moves): AVX-512 computes in double precision instead, AVX2 (where
 // that measured slower than gathers) reads.
+// (The hue codes' single form here also counts sectors in single precision, and the double form
+// by integer products: both must match the table.)
 TEST(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   const Parameters p{-0.6, 1.203, 0, 1};
   for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
-    const int want = l == SimdLevel::kAvx512 ? x86::kInDouble : x86::kRead;
+    const int want = ComputesHueCodes(l) ? x86::kInDouble : x86::kRead;
     for (const BrightnessMode mode : {BrightnessMode::kValue, BrightnessMode::kLightness}) {
       auto t = std::make_unique<ValueLightnessTransform>(p, mode, l);
       EXPECT_EQ(t->hueCodesHow, want);
       EXPECT_EQ(t->quotientsHow, want);
       ExpectScalarBytes(*t);
     }
+  }
+}
+
+// Intensity: AVX-512 computes its hue codes; a changed cell sends it back to the codes.
+TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
+  for (const SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (!CpuHas(l)) continue;
+    SCOPED_TRACE(SimdLevelName(l));
+    auto t = std::make_unique<IntensityTransform>(kGrade, l);
+    ASSERT_EQ(t->Level(), l);
+    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
+    ExpectScalarBytes(*t);
+    if (!ComputesHueCodes(l)) continue;
+    const Bgr before = t->TransformPixel(100, 150, 200);
+    // Red largest, then green: sector 0; d = (3 x 200 - 450) / 2 = 75, row (75 - 0) / 2 = 37.
+    t->hueFromDiff[37][75] += 7;
+    ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
+    t->ChooseFastPathReads();
+    EXPECT_FALSE(t->HueCodesComputed());
+    ExpectScalarBytes(*t);
   }
 }
 
@@ -138,7 +163,7 @@ TEST(ComputedReadsNegativeSaturation, QuotientsAreRead) {
     auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
                                                        BrightnessMode::kValue, l);
     ASSERT_EQ(t->Level(), l);
-    EXPECT_TRUE(t->HueCodesComputed());
+    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
     EXPECT_FALSE(t->QuotientsComputed());
     ExpectScalarBytes(*t);
   }
