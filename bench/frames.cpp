@@ -32,6 +32,22 @@ TestFrame FfmpegTestFrame() {
   return FromBgr24("testsrc2", std::move(bytes));
 }
 
+TestFrame RawBgraFrame(std::string name, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot open " + path);
+  std::vector<uint8_t> bgra(kPixels * 4);
+  const size_t got = std::fread(bgra.data(), 1, bgra.size(), f);
+  const bool longer = std::fgetc(f) != EOF;
+  std::fclose(f);
+  if (got != bgra.size() || longer)
+    throw std::runtime_error(path + " is not one 1920x1080 BGRA frame (" + std::to_string(bgra.size()) +
+                             " bytes): " + (longer ? "longer" : std::to_string(got) + " bytes"));
+  std::vector<uint8_t> bgr24(kPixels * 3);
+  for (size_t i = 0; i < kPixels; ++i)
+    for (int k = 0; k < 3; ++k) bgr24[i * 3 + k] = bgra[i * 4 + k];
+  return FromBgr24(std::move(name), std::move(bgr24));
+}
+
 TestFrame GradientFrame() {
   std::vector<uint8_t> bytes(kPixels * 3);
   for (int y = 0; y < kHeight; ++y)

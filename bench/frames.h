@@ -22,5 +22,9 @@ struct TestFrame {
 TestFrame FfmpegTestFrame();
 // A smooth two-dimensional colour gradient.
 TestFrame GradientFrame();
+// A 1920x1080 BGRA file, tight rows (for programs that cannot run ffmpeg, such as the Win32
+// build): RGB24 is its colour bytes, alpha set to 255 as in the other frames. Throws if the file
+// is missing or not exactly one frame.
+TestFrame RawBgraFrame(std::string name, const std::string& path);
 
 }  // namespace tinct::bench

@@ -1,11 +1,19 @@
 // Per-level speed of the colour kernels on one core, as a plain program that builds for Linux and
 // for Win32 (where no benchmark library is at hand), so the DLL's code can be timed under wine
-// next to the Linux library's in the same run. Prints "transform format level Mpix/s" lines.
+// next to the Linux library's in the same run. Prints "transform frame format level Mpix/s" lines.
+//
+//   kernel_speed [--frame NAME=RAW_BGRA_1920x1080]... [--passes N]
+//
+// The gradient frame is always built in; other frames come as raw files, since the Win32 build
+// cannot run ffmpeg (bench/kernel_rounds.sh renders testsrc2 for both builds).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/intensity.h"
@@ -18,42 +26,71 @@ using namespace tinct::bench;
 
 namespace {
 
-constexpr int kPasses = 15;
-
-// Median time of kPasses adjustments, each of a fresh copy of the frame (the copy not timed).
+// Median time of `passes` adjustments, each of a fresh copy of the frame (the copy not timed).
 template <class Transform>
-double MedianSeconds(const Transform& t, const std::vector<uint8_t>& source, int step) {
+double MedianSeconds(const Transform& t, const std::vector<uint8_t>& source, int step, int passes) {
   std::vector<uint8_t> frame(source.size());
   std::vector<double> times;
-  for (int pass = 0; pass < kPasses; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     std::memcpy(frame.data(), source.data(), source.size());
     const auto start = std::chrono::steady_clock::now();
     t.Process(FrameView{frame.data(), kWidth * step, kWidth * step, kHeight, step});
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::nth_element(times.begin(), times.begin() + kPasses / 2, times.end());
-  return times[kPasses / 2];
+  std::nth_element(times.begin(), times.begin() + passes / 2, times.end());
+  return times[passes / 2];
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: kernel_speed [--frame NAME=RAW_BGRA_1920x1080]... [--passes N]\n");
+  return 2;
 }
 
 }  // namespace
 
-int main() {
-  const TestFrame frame = GradientFrame();
+int main(int argc, char** argv) {
+  int passes = 15;
+  std::vector<TestFrame> frames;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (i + 1 == argc || (arg != "--frame" && arg != "--passes")) return Usage();
+      const std::string value = argv[++i];
+      if (arg == "--passes") {
+        passes = std::atoi(value.c_str());
+        if (passes < 1) return Usage();
+        continue;
+      }
+      const size_t eq = value.find('=');
+      if (eq == 0 || eq == std::string::npos || eq + 1 == value.size()) return Usage();
+      frames.push_back(RawBgraFrame(value.substr(0, eq), value.substr(eq + 1)));
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kernel_speed: %s\n", e.what());
+    return 1;
+  }
+  frames.push_back(GradientFrame());
+
   const Parameters grade{20.0, 1.2, 5.0, 1.1};  // the benchmark program's typical grade
   const SimdLevel best = BestSupportedSimdLevel();
-  for (int step : {4, 3}) {
-    for (int level = 0; level <= static_cast<int>(best); ++level) {
-      const auto simd = static_cast<SimdLevel>(level);
-      const auto value = std::make_unique<ValueLightnessTransform>(grade, BrightnessMode::kValue, simd);
-      const auto lightness = std::make_unique<ValueLightnessTransform>(grade, BrightnessMode::kLightness, simd);
-      const auto intensity = std::make_unique<IntensityTransform>(grade, simd);
-      const char* format = step == 4 ? "rgb32" : "rgb24";
-      const char* name = SimdLevelName(simd);
-      const double mpix = kPixels / 1e6;
-      std::printf("value %s %s %.1f\n", format, name, mpix / MedianSeconds(*value, frame.Bytes(step), step));
-      std::printf("lightness %s %s %.1f\n", format, name, mpix / MedianSeconds(*lightness, frame.Bytes(step), step));
-      std::printf("intensity %s %s %.1f\n", format, name, mpix / MedianSeconds(*intensity, frame.Bytes(step), step));
-    }
+  const double mpix = kPixels / 1e6;
+  for (int level = 0; level <= static_cast<int>(best); ++level) {
+    const auto simd = static_cast<SimdLevel>(level);
+    const auto value = std::make_unique<ValueLightnessTransform>(grade, BrightnessMode::kValue, simd);
+    const auto lightness = std::make_unique<ValueLightnessTransform>(grade, BrightnessMode::kLightness, simd);
+    const auto intensity = std::make_unique<IntensityTransform>(grade, simd);
+    const char* name = SimdLevelName(simd);
+    for (const TestFrame& frame : frames)
+      for (int step : {4, 3}) {
+        const char* format = step == 4 ? "rgb32" : "rgb24";
+        const std::vector<uint8_t>& bytes = frame.Bytes(step);
+        const char* f = frame.name.c_str();
+        std::printf("value %s %s %s %.1f\n", f, format, name, mpix / MedianSeconds(*value, bytes, step, passes));
+        std::printf("lightness %s %s %s %.1f\n", f, format, name,
+                    mpix / MedianSeconds(*lightness, bytes, step, passes));
+        std::printf("intensity %s %s %s %.1f\n", f, format, name,
+                    mpix / MedianSeconds(*intensity, bytes, step, passes));
+      }
   }
   return 0;
 }

@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Builds the bench preset and runs the whole benchmark: the Google Benchmark program (tinct on
-# every level against OpenCV, the memory ceiling, table build, multi-core scaling) and the end-to-
-# end comparison with ffmpeg. Extra arguments go to the benchmark program.
+# Builds the bench preset and runs the whole benchmark: kernel_speed for Linux and for the Win32
+# DLL under wine, alternating on one core (kernel_rounds.sh), then the Google Benchmark program
+# (tinct on every level against OpenCV, the memory ceiling, table build, multi-core scaling),
+# whose summary takes the DLL's figures as columns, and the end-to-end comparison with ffmpeg.
+# Extra arguments go to the benchmark program.
 #
-#   bench/run.sh [--benchmark_filter=...]      (env: REPS=9, E2E=0 to skip the end-to-end part)
+#   bench/run.sh [--benchmark_filter=...]
+#   (env: REPS=9, E2E=0 to skip the end-to-end part, ROUNDS=2 and CORE=0 for kernel_rounds.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
 reps=${REPS:-9}
+figures=$(mktemp)
+trap 'rm -f "$figures"' EXIT
+dll=()
+status=0
+ROUNDS=${ROUNDS:-2} bench/kernel_rounds.sh "$figures" || status=$?
+case $status in
+  0) dll=(--dll_figures="$figures") ;;
+  3) echo "== no Win32 DLL columns in the summary (see above)" ;;
+  *) exit "$status" ;;
+esac
 # Repetitions interleaved at random across benchmarks: on a shared machine a noisy moment then
 # hits every benchmark alike instead of all repetitions of one.
 build/bench/bench/tinct_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 "$@"
+  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 "${dll[@]}" "$@"
 if [ "${E2E:-1}" != 0 ]; then
   echo
   TINCT=build/bench/cli/tinct RUNS=${RUNS:-5} bench/end_to_end.sh

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 namespace tinct::bench {
 namespace {
@@ -17,7 +19,76 @@ std::string CpuModel() {
 
 const char* Mark(bool met) { return met ? "met" : "MISSED"; }
 
+// Lowest and highest figure of a target, and where each was seen.
+struct Range {
+  double lo = 0, hi = 0;
+  std::string loAt, hiAt;
+  int count = 0;
+  void See(double v, const std::string& at) {
+    if (count == 0 || v < lo) lo = v, loAt = at;
+    if (count == 0 || v > hi) hi = v, hiAt = at;
+    ++count;
+  }
+};
+
+void PrintRatio(bool known, double ratio, int width, bool times) {
+  if (!known) {
+    std::printf(" %*s", width, "-");
+  } else if (times) {
+    std::printf(" %*.2fx", width - 1, ratio);
+  } else {
+    std::printf(" %*.2f", width, ratio);
+  }
+}
+
+// Two lines when there are DLL columns: "DLL" above each of them.
+void PrintHeader(const SummaryInput& in) {
+  const size_t n = in.levels.size();
+  if (!in.kernel.Empty()) {
+    std::printf("%*s |", int(25 + 7 * n + 7 + 8 + 8 + 10), "");
+    for (size_t i = 0; i < n; ++i) std::printf(" %6s", "DLL");
+    std::printf(" %7s %10s\n", "DLL", "DLL");
+  }
+  std::printf("%-8s %-6s %-9s", "frame", "format", "transform");
+  for (const std::string& l : in.levels) std::printf(" %6s", l.c_str());
+  std::printf(" %6s %7s %7s %9s", "OpenCV", "slow/CV", "best/CV", "best/ceil");
+  if (!in.kernel.Empty()) {
+    std::printf(" |");
+    for (const std::string& l : in.levels) std::printf(" %6s", l.c_str());
+    std::printf(" %7s %10s", "best/CV", "best/Linux");
+  }
+  std::printf("\n");
+}
+
 }  // namespace
+
+double KernelFigures::Mpix(const std::string& build, const std::string& model, const std::string& frame,
+                           const std::string& format, const std::string& level) const {
+  const auto it = mpix.find(build + "/" + model + "/" + frame + "/" + format + "/" + level);
+  return it == mpix.end() ? 0 : it->second;
+}
+
+KernelFigures ReadKernelFigures(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  KernelFigures k;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      const size_t text = line.find_first_not_of("# ");
+      if (text != std::string::npos) k.notes.push_back(line.substr(text));
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string build, model, frame, format, level;
+    double v = 0;
+    if (!(fields >> build >> model >> frame >> format >> level >> v) || (build != "linux" && build != "dll"))
+      throw std::runtime_error(path + ": not a kernel figure: " + line);
+    k.mpix[build + "/" + model + "/" + frame + "/" + format + "/" + level] = v;
+  }
+  return k;
+}
 
 void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
@@ -52,39 +123,62 @@ double CollectingReporter::Micros(const std::string& name) const {
 void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
   std::printf("\n== tinct speed summary: %s, %s of %d run%s, 1920x1080 frames\n", CpuModel().c_str(),
               in.repetitions > 1 ? "medians" : "one", in.repetitions, in.repetitions > 1 ? "s" : "");
-  std::printf("   best level on this CPU: %s; OpenCV single-threaded; Mpix/s unless noted\n\n",
-              in.bestLevel.c_str());
+  std::printf("   widest level on this CPU: %s; automatic choice, as timed: %s\n", in.bestLevel.c_str(),
+              in.measuredLevels.c_str());
+  std::printf("   OpenCV single-threaded; Mpix/s unless noted; best: the fastest level of the row\n\n");
 
-  std::printf("%-9s %-6s %-10s", "frame", "format", "transform");
-  for (const std::string& l : in.levels) std::printf(" %8s", l.c_str());
-  std::printf(" %9s %11s %10s %10s\n", "OpenCV", "slowest/CV", "best/CV", "best/ceil");
-  bool allFast3x = true, anyFast = false;
+  Range bestCv, bestCeil, dllLinux;
+  int dllMissing = 0;
+  PrintHeader(in);
   for (const char* fmt : {"rgb32", "rgb24"}) {
     const double ceiling = r.Mpix(std::string("ceiling_trivial/") + fmt);
     for (const std::string& frame : in.frames) {
       const double cv = r.Mpix("opencv_hsv/" + frame + "/" + fmt);
       for (const char* model : {"value", "lightness", "intensity"}) {
-        std::printf("%-9s %-6s %-10s", frame.c_str(), fmt, model);
+        const std::string row = frame + " " + fmt + " " + model;
+        std::printf("%-8s %-6s %-9s", frame.c_str(), fmt, model);
         double best = 0, slowest = 0;
         for (const std::string& l : in.levels) {
           const double v = r.Mpix(std::string("tinct/") + model + "/" + frame + "/" + fmt + "/" + l);
-          std::printf(" %8.1f", v);
-          if (l == "scalar" || v <= 0) continue;
+          std::printf(" %6.1f", v);
           best = std::max(best, v);
+          if (l == "scalar" || v <= 0) continue;
           slowest = slowest == 0 ? v : std::min(slowest, v);
         }
-        std::printf(" %9.1f", cv);
-        if (cv > 0 && best > 0) {
-          std::printf(" %10.2fx %9.2fx", slowest / cv, best / cv);
-          anyFast = true;
-          allFast3x = allFast3x && slowest >= 3 * cv;
-        } else {
-          std::printf(" %11s %10s", "-", "-");
+        std::printf(" %6.1f", cv);
+        PrintRatio(cv > 0 && slowest > 0, slowest / cv, 7, true);
+        PrintRatio(cv > 0 && best > 0, best / cv, 7, true);
+        PrintRatio(ceiling > 0 && best > 0, best / ceiling, 9, false);
+        if (cv > 0 && best > 0) bestCv.See(best / cv, row);
+        if (ceiling > 0 && best > 0) bestCeil.See(best / ceiling, row);
+        if (in.kernel.Empty()) {
+          std::printf("\n");
+          continue;
         }
-        if (ceiling > 0 && best > 0) std::printf(" %9.2f", best / ceiling);
+        std::printf(" |");
+        double dllBest = 0, linuxBest = 0;
+        for (const std::string& l : in.levels) {
+          const double d = in.kernel.Mpix("dll", model, frame, fmt, l);
+          const double k = in.kernel.Mpix("linux", model, frame, fmt, l);
+          d > 0 ? std::printf(" %6.1f", d) : std::printf(" %6s", "-");
+          dllBest = std::max(dllBest, d);
+          linuxBest = std::max(linuxBest, k);
+          if (d > 0 && k > 0) {
+            dllLinux.See(d / k, row + " " + l);
+          } else {
+            ++dllMissing;
+          }
+        }
+        PrintRatio(cv > 0 && dllBest > 0, dllBest / cv, 7, true);
+        PrintRatio(linuxBest > 0 && dllBest > 0, dllBest / linuxBest, 10, false);
         std::printf("\n");
       }
     }
+  }
+  if (!in.kernel.Empty()) {
+    std::printf("\n   DLL: kernel_speed.exe, the Win32 build, under wine; DLL best/Linux: its best level over the\n"
+                "   best of the Linux kernel_speed run alternately with it on the same core (not tinct_bench's)\n");
+    for (const std::string& note : in.kernel.notes) std::printf("   %s\n", note.c_str());
   }
 
   std::printf("\nPeers and ceiling (single core):\n");
@@ -123,8 +217,25 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
   }
 
   std::printf("\nTargets:\n");
-  if (anyFast)
-    std::printf("  every fast path >= 3x OpenCV HSV round trip, per core: %s\n", Mark(allFast3x));
+  if (bestCv.count > 0)
+    std::printf("  every row's best level >= 4x OpenCV HSV round trip: %s (worst %.2fx, %s)\n",
+                Mark(bestCv.lo >= 4), bestCv.lo, bestCv.loAt.c_str());
+  if (bestCeil.count > 0)
+    std::printf("  every row's best level >= 0.85 of the in-place LUT ceiling: %s (worst %.2f, %s)\n",
+                Mark(bestCeil.lo >= 0.85), bestCeil.lo, bestCeil.loAt.c_str());
+  // The DLL is what a frame-server user runs: it must not be more than 15% slower than Linux
+  // (faster is fine).
+  if (in.kernel.Empty()) {
+    std::printf("  each DLL level >= 0.85 of Linux's: not measured (no Win32 DLL figures)\n");
+  } else if (dllLinux.count > 0) {
+    std::printf("  each DLL level >= 0.85 of Linux's (kernel_speed): %s (worst %.2f, %s; range %.2f-%.2f",
+                Mark(dllLinux.lo >= 0.85 && dllMissing == 0), dllLinux.lo, dllLinux.loAt.c_str(),
+                dllLinux.lo, dllLinux.hi);
+    if (dllMissing > 0) std::printf("; %d cells without both figures", dllMissing);
+    std::printf(")\n");
+  } else {
+    std::printf("  each DLL level >= 0.85 of Linux's (kernel_speed): MISSED (no cell has both figures)\n");
+  }
   if (worstScaling < 1e9)
     std::printf("  parallel speed-up >= 90%% of the trivial pass's: %s (worst %.0f%%)\n",
                 Mark(worstScaling >= 0.9), 100 * worstScaling);

@@ -27,12 +27,29 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Figure> figures_;
 };
 
+// kernel_speed's per-cell medians from bench/kernel_rounds.sh: the Linux build and the Win32 DLL
+// under wine, alternating on one core. Lines "linux|dll transform frame format level Mpix/s",
+// '#' lines are notes.
+struct KernelFigures {
+  std::map<std::string, double> mpix;  // by "dll/value/testsrc2/rgb32/avx512"
+  std::vector<std::string> notes;
+  bool Empty() const { return mpix.empty(); }
+  // 0 if absent.
+  double Mpix(const std::string& build, const std::string& model, const std::string& frame,
+              const std::string& format, const std::string& level) const;
+};
+
+// Throws std::runtime_error if the file cannot be read or has a malformed line.
+KernelFigures ReadKernelFigures(const std::string& path);
+
 struct SummaryInput {
   std::vector<std::string> frames;    // frame names
   std::vector<std::string> levels;    // level names measured, scalar first
   std::vector<int> threads;           // thread counts of the scaling runs
   std::string bestLevel;
+  std::string measuredLevels;         // the automatic choice per transform, as timed at start-up
   int repetitions = 1;
+  KernelFigures kernel;               // empty: no DLL columns
 };
 
 void PrintSummary(const CollectingReporter& r, const SummaryInput& in);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -162,8 +164,24 @@ int main(int argc, char** argv) {
   using namespace tinct;
   using namespace tinct::bench;
   SummaryInput in;
-  for (int i = 1; i < argc; ++i)  // read before Initialize takes the benchmark flags out
+  // Read before Initialize takes the benchmark flags out; --dll_figures=FILE (kernel_rounds.sh's
+  // medians, for the summary's DLL columns) is ours and taken out here.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0) in.repetitions = std::atoi(argv[i] + 24);
+    if (std::strncmp(argv[i], "--dll_figures=", 14) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    try {
+      in.kernel = ReadKernelFigures(argv[i] + 14);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tinct_bench: --dll_figures: %s\n", e.what());
+      return 1;
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
   benchmark::Initialize(&argc, argv);
   cv::setNumThreads(0);  // OpenCV runs sequentially: per-core comparison
 
@@ -173,6 +191,9 @@ int main(int argc, char** argv) {
   for (int l = 0; l <= static_cast<int>(best); ++l) levels.push_back(static_cast<SimdLevel>(l));
 
   in.bestLevel = SimdLevelName(best);
+  in.measuredLevels = std::string("value ") + SimdLevelName(MeasuredSimdLevel(SimdWork::kValue)) +
+                      ", lightness " + SimdLevelName(MeasuredSimdLevel(SimdWork::kLightness)) +
+                      ", intensity " + SimdLevelName(MeasuredSimdLevel(SimdWork::kIntensity));
   for (const TestFrame& f : frames) in.frames.push_back(f.name);
   for (const SimdLevel l : levels) in.levels.push_back(SimdLevelName(l));
 
