@@ -116,8 +116,11 @@ Bgr IntensityTransform::Transform(int b, int g, int r) const {
              static_cast<uint8_t>(Clamp(red, 0, 255))};
 }
 
+// Flattened: called, Transform returned its three bytes through the stack, stored a byte at a
+// time and read back wider, a read no store forwards to (once per pixel on 32-bit x86, twice on
+// x86-64).
 template <class Wide>
-void IntensityTransform::ProcessWith(const FrameView& frame) const {
+[[gnu::flatten]] void IntensityTransform::ProcessWith(const FrameView& frame) const {
   ProcessFrame(frame, [this](int b, int g, int r) { return Transform<Wide>(b, g, r); });
 }
 

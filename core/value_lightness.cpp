@@ -126,8 +126,11 @@ Bgr ValueLightnessTransform::Transform(int b, int g, int r) const {
   return Bgr{ToLevel(blue), ToLevel(green), ToLevel(red)};
 }
 
+// Flattened: called, Transform returned its three bytes through the stack, stored a byte at a
+// time and read back wider, a read no store forwards to (once per pixel on 32-bit x86, twice on
+// x86-64).
 template <class Wide, BrightnessMode kMode>
-void ValueLightnessTransform::ProcessWith(const FrameView& frame) const {
+[[gnu::flatten]] void ValueLightnessTransform::ProcessWith(const FrameView& frame) const {
   ProcessFrame(frame, [this](int b, int g, int r) { return Transform<Wide, kMode>(b, g, r); });
 }
 

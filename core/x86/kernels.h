@@ -369,14 +369,19 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
 
 template <class Isa, int kStep, bool kLightness, int kHue, int kQuotient>
 void ValueLightnessRow(const ValueLightnessArgs& a, uint8_t* row, int pixels) {
-  WalkRow<Isa, kStep>(row, pixels, [&a](typename Isa::I x) {
-    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(a, x);
+  // A local copy, which the row's byte stores cannot alias: through the reference, the table
+  // pointers and parameters were read again (and splatted again) for every block.
+  const ValueLightnessArgs args = a;
+  WalkRow<Isa, kStep>(row, pixels, [&args](typename Isa::I x) {
+    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
   });
 }
 
 template <class Isa, int kStep, int kHue>
 void IntensityRow(const IntensityArgs& a, uint8_t* row, int pixels) {
-  WalkRow<Isa, kStep>(row, pixels, [&a](typename Isa::I x) { return IntensityPixels<Isa, kHue>(a, x); });
+  const IntensityArgs args = a;  // as in ValueLightnessRow
+  WalkRow<Isa, kStep>(row, pixels,
+                      [&args](typename Isa::I x) { return IntensityPixels<Isa, kHue>(args, x); });
 }
 
 // Which ways of getting a hue code (kHues) or quotient (kQuotients) a level offers: kRead always;

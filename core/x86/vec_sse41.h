@@ -65,14 +65,27 @@ struct Sse41 {
   static I Select(M m, I a, I b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
   static M SelectMask(M m, M a, M b) { return {_mm_blendv_epi8(b.v, a.v, m.v)}; }
 
+  static int32_t Read32(const uint16_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+
   // No gather instruction: four scalar reads.
   static I Gather32(const int32_t* t, I idx) {
     return {_mm_setr_epi32(t[_mm_cvtsi128_si32(idx.v)], t[_mm_extract_epi32(idx.v, 1)],
                            t[_mm_extract_epi32(idx.v, 2)], t[_mm_extract_epi32(idx.v, 3)])};
   }
+  // 32-bit reads (the 16-bit tables keep a spare entry at the end) and a mask: inserted into
+  // the vector straight from memory. Four 16-bit reads were assembled in general registers,
+  // which on 32-bit x86 went through the stack as two 4-byte stores and a 16-byte load, a load
+  // no store can forward to.
   static I Gather16(const uint16_t* t, I idx) {
-    return {_mm_setr_epi32(t[_mm_cvtsi128_si32(idx.v)], t[_mm_extract_epi32(idx.v, 1)],
-                           t[_mm_extract_epi32(idx.v, 2)], t[_mm_extract_epi32(idx.v, 3)])};
+    const __m128i w = _mm_setr_epi32(Read32(t + _mm_cvtsi128_si32(idx.v)),
+                                     Read32(t + _mm_extract_epi32(idx.v, 1)),
+                                     Read32(t + _mm_extract_epi32(idx.v, 2)),
+                                     Read32(t + _mm_extract_epi32(idx.v, 3)));
+    return {_mm_and_si128(w, _mm_set1_epi32(0xFFFF))};
   }
 
   // RGB32: four pixels as they are.
