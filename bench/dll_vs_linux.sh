@@ -3,12 +3,12 @@
 # in one run on one core: runs alternate, ROUNDS of each (default 3), medians per cell
 # (kernel_rounds.sh), printed side by side with their ratio.
 #
-#   bench/dll_vs_linux.sh        (env: ROUNDS=3, CORE=0: the core both are pinned to)
+#   bench/dll_vs_linux.sh        (env: ROUNDS=3, CORE=the last core: the one both are pinned to)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
-ROUNDS=${ROUNDS:-3} bench/kernel_rounds.sh "$figures"
+bench/kernel_rounds.sh "$figures"
 grep '^#' "$figures"
 printf '%-10s %-9s %-6s %-7s %10s %10s %9s\n' transform frame format level Linux DLL/wine DLL/Linux
 awk '$1 == "linux" || $1 == "dll" { v[$1 " " $2 " " $3 " " $4 " " $5] = $6 }

@@ -3,14 +3,15 @@
 # core, ROUNDS of each, on frame 30 of testsrc2 and the gradient. Writes the per-cell medians to
 # OUT as "linux|dll transform frame format level Mpix/s" lines after '#' notes.
 #
-#   bench/kernel_rounds.sh OUT        (env: ROUNDS=2, CORE=0)
+#   bench/kernel_rounds.sh OUT        (env: ROUNDS=3, CORE=the last core)
 #
 # Exits 3, saying why, when the Win32 side cannot be built or run here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: bench/kernel_rounds.sh OUT}
-rounds=${ROUNDS:-2} core=${CORE:-0}
 jobs=$(nproc 2>/dev/null || echo 2)
+# The last core by default: core 0 takes more of the system's interrupts and housekeeping.
+rounds=${ROUNDS:-3} core=${CORE:-$((jobs - 1))}
 for tool in wine i686-w64-mingw32-g++-posix; do
   if ! command -v "$tool" >/dev/null; then
     echo "kernel_rounds: $tool not found, no Win32 DLL figures (./run setup installs it)" >&2

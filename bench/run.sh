@@ -6,7 +6,7 @@
 # Extra arguments go to the benchmark program.
 #
 #   bench/run.sh [--benchmark_filter=...]
-#   (env: REPS=9, E2E=0 to skip the end-to-end part, ROUNDS=2 and CORE=0 for kernel_rounds.sh)
+#   (env: REPS=9, E2E=0 to skip the end-to-end part, ROUNDS=3 and CORE=the last core for kernel_rounds.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
@@ -16,7 +16,7 @@ figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 dll=()
 status=0
-ROUNDS=${ROUNDS:-2} bench/kernel_rounds.sh "$figures" || status=$?
+bench/kernel_rounds.sh "$figures" || status=$?
 case $status in
   0) dll=(--dll_figures="$figures") ;;
   3) echo "== no Win32 DLL columns in the summary (see above)" ;;
