@@ -10,8 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: bench/kernel_rounds.sh OUT}
 jobs=$(nproc 2>/dev/null || echo 2)
-# The last core by default: core 0 takes more of the system's interrupts and housekeeping.
-rounds=${ROUNDS:-3} core=${CORE:-$((jobs - 1))}
+# The last core this process may use by default: core 0 takes more of the system's interrupts
+# and housekeeping.
+last_core=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status | tr ',-' '\n\n' | tail -n 1)
+rounds=${ROUNDS:-3} core=${CORE:-${last_core:-0}}
 for tool in wine i686-w64-mingw32-g++-posix; do
   if ! command -v "$tool" >/dev/null; then
     echo "kernel_rounds: $tool not found, no Win32 DLL figures (./run setup installs it)" >&2
