@@ -54,9 +54,22 @@ struct Clip {
     for (const std::string& w : SplitWords(values + " " + threading)) args.push_back(w);
     args.insert(args.end(),
                 {"-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra", "an=1"});
-    const RunResult r = RunHost(MELT_EXE, args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return ReadFile(out);
+    // On a loaded machine melt now and then exits 0 having written nothing, or hangs with every
+    // thread idle and its consumer thread gone (each seen a few times in some hundred renders on
+    // two busy cores, with this filter and with the one before it: melt's own race). Such a
+    // render is tried again, a hang cut short by timeout(1); any bytes written are compared in
+    // full.
+    std::vector<std::string> timed{"-k", "5", "60", MELT_EXE};
+    timed.insert(timed.end(), args.begin(), args.end());
+    for (int attempt = 1;; ++attempt) {
+      const RunResult r = RunHost("timeout", timed);
+      Bytes bytes = ReadFile(out);
+      const bool hiccup = r.status == 124 || (r.status == 0 && bytes.empty());
+      if (!hiccup || attempt == 3) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        return bytes;
+      }
+    }
   }
 };
 
