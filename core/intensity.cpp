@@ -63,6 +63,11 @@ void IntensityTransform::ChooseFastPathReads() {
     x86::BuildHueCodes(hueFromDiff.data(), 0, 256, hueSector, hueCode.data());
 }
 
+x86::IntensityArgs IntensityTransform::KernelArgs() const {
+  const auto scale = static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(contFix));
+  return {hueCode.data(), satFix, brightFix, scale, hueAngles};
+}
+
 template <class Wide>
 Bgr IntensityTransform::Transform(int b, int g, int r) const {
   const int mx = std::max({r, g, b});
@@ -133,8 +138,7 @@ void IntensityTransform::Process(const FrameView& frame) const {
   if (!needsWide && simdLevel != SimdLevel::kScalar &&
       (frame.pixelStep == 3 || frame.pixelStep == 4)) {
     const x86::IntensityRow row = rows.rows[hueCodesHow][frame.pixelStep - 3];
-    const auto scale = static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(contFix));
-    const x86::IntensityArgs args{hueCode.data(), satFix, brightFix, scale, hueAngles};
+    const x86::IntensityArgs args = KernelArgs();
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }

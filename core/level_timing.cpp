@@ -49,7 +49,8 @@ LevelTimes TimeEach(const std::vector<SimdLevel>& levels, RunBlock run) {
         std::memcpy(work[s].data(), source[s].data(), source[s].size());
         const auto start = std::chrono::steady_clock::now();
         for (int y = 0; y < kBlockRows; ++y)
-          run(level, s + 3, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3), kBlockWidth);
+          run(level, s + 3, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3),
+              kBlockWidth);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
       double& b = best[static_cast<int>(level)];
@@ -85,33 +86,37 @@ WorkTimes TimeLevels() {
   if (levels.empty()) return times;
 
   {
-    // The tables of a scalar instance, plus the code table the reading kernels take.
+    // A scalar instance's tables, plus the code table the reading kernels take.
     const auto t = std::make_unique<ValueLightnessTransform>(kTypicalGrade, BrightnessMode::kValue,
                                                              SimdLevel::kScalar);
-    std::vector<uint16_t> codes(t->hueCode.size());
-    x86::BuildHueCodes(t->hueFromDiff.data(), -256, 512, t->hueSector, codes.data());
-    const x86::ValueLightnessArgs args{codes.data(),
-                                       reinterpret_cast<const int32_t*>(t->satQuotient.data()),
-                                       t->brightFix, t->contFix, t->hueAngles, t->satFix};
+    x86::BuildHueCodes(t->hueFromDiff.data(), -256, 512, t->hueSector, t->hueCode.data());
+    const x86::ValueLightnessArgs args = t->KernelArgs();
     for (const bool lightness : {false, true}) {
+      x86::ValueLightnessRow rows[4][2] = {};  // [level][RGB24, RGB32]
+      for (const SimdLevel level : levels) {
+        const x86::ValueLightnessRows r = x86::SelectValueLightnessRows(level);
+        const int h = TypicalHow(r.hueCodes), q = TypicalHow(r.satQuotients);
+        for (int s = 0; s < 2; ++s)
+          rows[static_cast<int>(level)][s] = (lightness ? r.lightness : r.value)[h][q][s];
+      }
       (lightness ? times.lightness : times.value) =
           TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
-            const x86::ValueLightnessRows rows = x86::SelectValueLightnessRows(level);
-            const int h = TypicalHow(rows.hueCodes), q = TypicalHow(rows.satQuotients);
-            (lightness ? rows.lightness : rows.value)[h][q][step - 3](args, row, pixels);
+            rows[static_cast<int>(level)][step - 3](args, row, pixels);
           });
     }
   }
   {
     const auto t = std::make_unique<IntensityTransform>(kTypicalGrade, SimdLevel::kScalar);
-    std::vector<uint16_t> codes(t->hueCode.size());
-    x86::BuildHueCodes(t->hueFromDiff.data(), 0, 256, t->hueSector, codes.data());
-    const auto scale = static_cast<int32_t>(uint32_t{IntensityTransform::intensityFactor} *
-                                            static_cast<uint32_t>(t->contFix));
-    const x86::IntensityArgs args{codes.data(), t->satFix, t->brightFix, scale, t->hueAngles};
+    x86::BuildHueCodes(t->hueFromDiff.data(), 0, 256, t->hueSector, t->hueCode.data());
+    const x86::IntensityArgs args = t->KernelArgs();
+    x86::IntensityRow rows[4][2] = {};
+    for (const SimdLevel level : levels) {
+      const x86::IntensityRows r = x86::SelectIntensityRows(level);
+      for (int s = 0; s < 2; ++s)
+        rows[static_cast<int>(level)][s] = r.rows[TypicalHow(r.hueCodes)][s];
+    }
     times.intensity = TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
-      const x86::IntensityRows rows = x86::SelectIntensityRows(level);
-      rows.rows[TypicalHow(rows.hueCodes)][step - 3](args, row, pixels);
+      rows[static_cast<int>(level)][step - 3](args, row, pixels);
     });
   }
   return times;

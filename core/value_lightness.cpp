@@ -76,6 +76,11 @@ void ValueLightnessTransform::ChooseFastPathReads() {
     x86::BuildHueCodes(hueFromDiff.data(), -256, 512, hueSector, hueCode.data());
 }
 
+x86::ValueLightnessArgs ValueLightnessTransform::KernelArgs() const {
+  return {hueCode.data(), reinterpret_cast<const int32_t*>(satQuotient.data()), brightFix, contFix,
+          hueAngles, satFix};
+}
+
 template <class Wide, BrightnessMode kMode>
 Bgr ValueLightnessTransform::Transform(int b, int g, int r) const {
   const int mx = std::max({r, g, b});
@@ -152,9 +157,7 @@ void ValueLightnessTransform::Process(const FrameView& frame) const {
     const x86::ValueLightnessRow row = (value ? rows.value : rows.lightness)[hueCodesHow]
                                                                           [quotientsHow]
                                                                           [frame.pixelStep - 3];
-    const x86::ValueLightnessArgs args{hueCode.data(),
-                                       reinterpret_cast<const int32_t*>(satQuotient.data()),
-                                       brightFix, contFix, hueAngles, satFix};
+    const x86::ValueLightnessArgs args = KernelArgs();
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }

@@ -54,6 +54,8 @@ class ValueLightnessTransform {
   // Makes that choice from the tables as they are now (the constructor does it once); anyone
   // who changes a table afterwards calls it again.
   void ChooseFastPathReads();
+  // What the fast-path kernels read of this instance.
+  x86::ValueLightnessArgs KernelArgs() const;
 
   SimdLevel simdLevel;
   x86::HueAngles hueAngles;  // what computed hue codes add and start from

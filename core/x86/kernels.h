@@ -159,9 +159,9 @@ inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
 // kInSingle: the same steps in single precision (equal to the table for most hues), and the
 // sector and fraction in single precision too, counted from the instance's base (a multiple of
 // 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
-// products, which are slow (two cycles each at 512 bits on Zen 4). Its sector is left
-// unreduced (base sector + whole sixties above the base) where a 16-entry control lookup follows, and
-// is reduced once elsewhere; HueCodesByArithmetic refuses cells where that does not hold.
+// products, which are slow at 512 bits on Zen 4. Only AVX-512 offers it: its sector is left
+// unreduced (base sector + whole sixties above the base) for the 16-entry control lookup that
+// follows; HueCodesByArithmetic refuses cells where that does not hold.
 template <class Isa, int kHow>
 inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I diff,
                                            typename Isa::I c) {
@@ -170,12 +170,7 @@ inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I d
   if constexpr (kHow == kInSingle) {
     I turns, f;
     Isa::SixtiesOfHue(diff, den, static_cast<float>(h.hue), static_cast<float>(h.base), turns, f);
-    const I sector = turns + Isa::Splat(h.baseSector);
-    if constexpr (Isa::kLanes == 16) {
-      return {sector, f};
-    } else {
-      return {TurnSector<Isa>(sector), f};
-    }
+    return {turns + Isa::Splat(h.baseSector), f};
   } else {
     return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
   }
@@ -421,11 +416,6 @@ IntensityRows MakeIntensityRows() {
   IntensityRows r{};
   r.rows[kRead][0] = IntensityRow<Isa, 3, kRead>;
   r.rows[kRead][1] = IntensityRow<Isa, 4, kRead>;
-  if constexpr (kOffered >> kInDouble & 1) {
-    r.rows[kInDouble][0] = IntensityRow<Isa, 3, kInDouble>;
-    r.rows[kInDouble][1] = IntensityRow<Isa, 4, kInDouble>;
-    r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
-  }
   if constexpr (kOffered >> kInSingle & 1) {
     r.rows[kInSingle][0] = IntensityRow<Isa, 3, kInSingle>;
     r.rows[kInSingle][1] = IntensityRow<Isa, 4, kInSingle>;

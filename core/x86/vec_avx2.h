@@ -59,37 +59,6 @@ struct Avx2 {
   static I TruncQuotient(I num, I den) {
     return {_mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num.v), _mm256_cvtepi32_ps(den.v)))};
   }
-  // RoundHalfAway(float(num) / float(den) + addend), each step rounded as IEEE single precision.
-  static I RoundHalfAwayQuotientPlus(I num, I den, float addend) {
-    const __m256 y = _mm256_add_ps(_mm256_div_ps(_mm256_cvtepi32_ps(num.v), _mm256_cvtepi32_ps(den.v)),
-                                   _mm256_set1_ps(addend));
-    const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
-    const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up);
-    return {_mm256_cvttps_epi32(_mm256_add_ps(y, half))};
-  }
-
-  // trunc(double(n) / double(k) x factor + 0.5), each step rounded as IEEE double precision.
-  static I RoundedScaledQuotient(I n, I k, double factor) {
-    auto half = [factor](__m128i n, __m128i k) {
-      const __m256d q = _mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(k));
-      return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(q, _mm256_set1_pd(factor)), _mm256_set1_pd(0.5)));
-    };
-    return {_mm256_set_m128i(half(_mm256_extracti128_si256(n.v, 1), _mm256_extracti128_si256(k.v, 1)),
-                             half(_mm256_castsi256_si128(n.v), _mm256_castsi256_si128(k.v)))};
-  }
-  // RoundHalfAway(double(num) / double(den) + addend), each step rounded as IEEE double precision.
-  static I RoundHalfAwayQuotientPlus(I num, I den, double addend) {
-    auto half = [addend](__m128i num, __m128i den) {
-      const __m256d y = _mm256_add_pd(_mm256_div_pd(_mm256_cvtepi32_pd(num), _mm256_cvtepi32_pd(den)),
-                                      _mm256_set1_pd(addend));
-      const __m256d up = _mm256_cmp_pd(y, _mm256_setzero_pd(), _CMP_GT_OQ);
-      const __m256d h = _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5), up);
-      return _mm256_cvttpd_epi32(_mm256_add_pd(y, h));
-    };
-    return {_mm256_set_m128i(half(_mm256_extracti128_si256(num.v, 1), _mm256_extracti128_si256(den.v, 1)),
-                             half(_mm256_castsi256_si128(num.v), _mm256_castsi256_si128(den.v)))};
-  }
-
   static I Gather32(const int32_t* t, I idx) {
     return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(t), idx.v, 4)};
   }

@@ -83,14 +83,6 @@ struct Avx512 {
   static I TruncQuotient(I num, I den) {
     return {_mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)))};
   }
-  // RoundHalfAway(float(num) / float(den) + addend), each step rounded as IEEE single precision.
-  static I RoundHalfAwayQuotientPlus(I num, I den, float addend) {
-    const __m512 y = _mm512_add_ps(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)),
-                                   _mm512_set1_ps(addend));
-    const __mmask16 up = _mm512_cmp_ps_mask(y, _mm512_setzero_ps(), _CMP_GT_OQ);
-    const __m512 half = _mm512_mask_blend_ps(up, _mm512_set1_ps(-0.5f), _mm512_set1_ps(0.5f));
-    return {_mm512_cvttps_epi32(_mm512_add_ps(y, half))};
-  }
 
   // trunc(double(n) / double(k) x factor + 0.5), each step rounded as IEEE double precision.
   static I RoundedScaledQuotient(I n, I k, double factor) {
