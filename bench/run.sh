@@ -30,3 +30,18 @@ if [ "${E2E:-1}" != 0 ]; then
   echo
   TINCT=build/bench/cli/tinct RUNS=${RUNS:-5} bench/end_to_end.sh
 fi
+
+# What a reader of the targets above needs to know about this machine.
+flags=$(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null || true)
+level=scalar
+for f in sse4_1:sse4.1 avx2:avx2; do
+  [[ " $flags " == *" ${f%%:*} "* ]] && level=${f#*:}
+done
+[[ " $flags " == *" avx512f "* && " $flags " == *" avx512bw "* ]] && level=avx512
+echo
+echo "== This machine's widest SIMD level: $level ($(nproc) cores)."
+echo "   The targets '4x OpenCV' and '0.85 of the LUT ceiling' depend on the CPU: they are met on"
+echo "   AVX-512 (Zen 4) for value and lightness and may be MISSED on AVX2-only CPUs. The DLL and"
+echo "   scaling targets depend on how busy the machine is; rerun at a quiet moment to compare."
+echo "   Google Benchmark's 'Library was built as DEBUG' warning is about Debian's build of that"
+echo "   library, not tinct's (the bench preset is a Release build)."
