@@ -16,6 +16,7 @@ struct InputSource {
   int rawWidth = 0, rawHeight = 0;
   AVPixelFormat rawFormat = AV_PIX_FMT_BGRA;
   AVRational rawRate{25, 1};
+  ColourOverride colour;  // --matrix, --range: how YUV input is to be read
 };
 
 struct VideoProps {
@@ -49,7 +50,7 @@ class MediaInput {
   int64_t FramesDecoded() const { return decoded_; }
 
  private:
-  void Setup(int decodeThreads, const std::string& path);
+  void Setup(int decodeThreads, const std::string& path, ColourOverride colour);
   [[noreturn]] void Corrupt(const std::string& why) const;
   std::string LoggedDamage();  // the first error logged while reading or decoding, if any
   FramePtr Receive();
