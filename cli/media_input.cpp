@@ -289,4 +289,15 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
   return nullptr;
 }
 
+void MediaInput::ReadPackets(const std::function<bool(AVPacket*)>& each) {
+  ReadingThread reading;
+  for (bool more = true; more;) {
+    const int err = av_read_frame(fmt_, pkt_.get());
+    if (err == AVERROR_EXIT) throw RuntimeError("interrupted");
+    if (err < 0) return;
+    more = each(pkt_.get());
+    av_packet_unref(pkt_.get());
+  }
+}
+
 }  // namespace tinct::cli

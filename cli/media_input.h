@@ -48,6 +48,9 @@ class MediaInput {
   // an image sequence has a gap, naming the first missing file.
   FramePtr NextFrame(const std::function<void(AVPacket*)>& onOther);
   int64_t FramesDecoded() const { return decoded_; }
+  // Reads on without decoding, handing every packet to `each` until it returns false or the
+  // input ends; damage here only ends the reading (nothing read now is needed whole).
+  void ReadPackets(const std::function<bool(AVPacket*)>& each);
 
  private:
   void Setup(int decodeThreads, const std::string& path, ColourOverride colour);
