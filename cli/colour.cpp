@@ -53,17 +53,30 @@ AVColorSpace DefaultMatrix(int width, int height) {
   return (width >= 1280 || height >= 720) ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
 }
 
-ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRange declaredRange, int width,
-                        int height) {
+ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRange declaredRange,
+                        ColourOverride given) {
   if (!IsYuv(format)) return {AVCOL_SPC_RGB, AVCOL_RANGE_JPEG};
   ColourTag t;
-  t.matrix = (declared == AVCOL_SPC_UNSPECIFIED || declared == AVCOL_SPC_RESERVED || declared == AVCOL_SPC_RGB)
-                 ? DefaultMatrix(width, height)
-                 : declared;
-  if (declaredRange == AVCOL_RANGE_JPEG || declaredRange == AVCOL_RANGE_MPEG)
+  if (given.matrix != AVCOL_SPC_UNSPECIFIED) {
+    t.matrix = given.matrix;
+  } else if (declared == AVCOL_SPC_UNSPECIFIED || declared == AVCOL_SPC_RESERVED || declared == AVCOL_SPC_RGB) {
+    // swscale and so ffmpeg read untagged YUV as BT.601 whatever its size; clips ffmpeg
+    // made untagged (its lavfi sources among them) come back as they went in.
+    t.matrix = AVCOL_SPC_SMPTE170M;
+    t.matrixAssumed = true;
+  } else {
+    t.matrix = declared;
+  }
+  if (given.range == AVCOL_RANGE_JPEG || given.range == AVCOL_RANGE_MPEG) {
+    t.range = given.range;
+  } else if (declaredRange == AVCOL_RANGE_JPEG || declaredRange == AVCOL_RANGE_MPEG) {
     t.range = declaredRange;
-  else
-    t.range = IsJpegRangeFormat(format) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  } else if (IsJpegRangeFormat(format)) {
+    t.range = AVCOL_RANGE_JPEG;  // the format itself says full range
+  } else {
+    t.range = AVCOL_RANGE_MPEG;
+    t.rangeAssumed = true;
+  }
   return t;
 }
 

@@ -15,16 +15,23 @@ namespace tinct::cli {
 struct ColourTag {
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
   AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+  bool matrixAssumed = false, rangeAssumed = false;  // not declared by the stream nor given by the user
+};
+
+// What the user said of the input (--matrix, --range); UNSPECIFIED: not said.
+struct ColourOverride {
+  AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
 };
 
 bool IsYuv(AVPixelFormat format);
 bool HasAlpha(AVPixelFormat format);
 
-// The matrix and range samples of `format` follow: what the stream declares, else BT.709 for
-// HD sizes (width >= 1280 or height >= 720) and BT.601 below; limited range unless declared
-// (or a JPEG-range format). RGB formats get AVCOL_SPC_RGB, full range.
-ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRange declaredRange, int width,
-                        int height);
+// The matrix and range samples of `format` follow: what the user says, else what the stream
+// declares, else FFmpeg's own reading of untagged YUV: BT.601 at any size, limited range
+// (full for the JPEG-range formats). RGB formats get AVCOL_SPC_RGB, full range.
+ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRange declaredRange,
+                        ColourOverride given = {});
 
 // The matrix an RGB-only source's YUV output gets: BT.709 for HD, BT.601 below.
 AVColorSpace DefaultMatrix(int width, int height);

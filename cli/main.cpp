@@ -73,6 +73,11 @@ InputSource SourceFor(const Options& o) {
   s.rawHeight = o.rawHeight;
   s.rawFormat = o.rawFormat == "bgr24" ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
   s.rawRate = AVRational{o.rateNum, o.rateDen};
+  if (o.matrix == "bt601") s.colour.matrix = AVCOL_SPC_SMPTE170M;
+  if (o.matrix == "bt709") s.colour.matrix = AVCOL_SPC_BT709;
+  if (o.matrix == "bt2020") s.colour.matrix = AVCOL_SPC_BT2020_NCL;
+  if (o.range == "tv") s.colour.range = AVCOL_RANGE_MPEG;
+  if (o.range == "pc") s.colour.range = AVCOL_RANGE_JPEG;
   return s;
 }
 
@@ -87,9 +92,10 @@ void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
               static_cast<double>(vi.fps_numerator) / vi.fps_denominator);
   std::printf("pixel type: %s\n", vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "other");
   const char* fmt = av_get_pix_fmt_name(p.format);
-  std::printf("source: %s %s, %s, %s range\n",
+  std::printf("source: %s %s, %s%s, %s range%s\n",
               avcodec_get_name(in.Format()->streams[in.VideoStream()]->codecpar->codec_id), fmt ? fmt : "?",
-              MatrixName(p.colour.matrix), p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited");
+              MatrixName(p.colour.matrix), p.colour.matrixAssumed ? " (assumed)" : "",
+              p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited", p.colour.rangeAssumed ? " (assumed)" : "");
   for (unsigned i = 0; i < in.Format()->nb_streams; ++i) {
     const AVCodecParameters* a = in.Format()->streams[i]->codecpar;
     if (a->codec_type != AVMEDIA_TYPE_AUDIO) continue;
@@ -124,7 +130,8 @@ void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) 
 int Run(const Options& o) {
   InstallInterruptHandlers();
   SetInputInterruptFlag(InterruptFlag());
-  const std::vector<ScriptCall> calls = Parse(o.script);
+  const bool propertiesOnly = o.mode == Options::Mode::Info && o.script.empty();
+  const std::vector<ScriptCall> calls = propertiesOnly ? std::vector<ScriptCall>{} : Parse(o.script);
   const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
   const AVPixelFormat rgb = o.rgb24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 
@@ -137,6 +144,19 @@ int Run(const Options& o) {
     if (!toStdout) temp = std::make_unique<TempOutput>(o.output, IsSequencePattern(o.output) && !o.rawOut);
   }
 
+  if (propertiesOnly) {
+    // The input as the plugin would get it; no plugin needed.
+    MediaInput in(SourceFor(o), 1);
+    const VideoProps& p = in.Props();
+    VideoInfo vi;
+    vi.width = p.width;
+    vi.height = p.height;
+    vi.fps_numerator = static_cast<unsigned>(p.frameRate.num);
+    vi.fps_denominator = static_cast<unsigned>(p.frameRate.den);
+    vi.pixel_type = rgb == AV_PIX_FMT_BGR24 ? CS_BGR24 : CS_BGR32;
+    PrintInfo(in, vi);
+    return 0;
+  }
   PluginChain chain(FindPlugin(o.plugin));
   MediaInput in(SourceFor(o), threads);
   if (!run) {

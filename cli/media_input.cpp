@@ -163,7 +163,7 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
     throw RuntimeError("cannot open input '" + name_ + "': " + AvErrorText(err));
   }
   try {
-    Setup(decodeThreads, source.path);
+    Setup(decodeThreads, source.path, source.colour);
   } catch (...) {
     // The destructor does not run for a constructor that throws.
     {
@@ -175,7 +175,7 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   }
 }
 
-void MediaInput::Setup(int decodeThreads, const std::string& path) {
+void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverride colour) {
   ReadingThread reading;
   LogCapture capture(&logErrors_);
   int err = avformat_find_stream_info(fmt_, nullptr);
@@ -215,7 +215,11 @@ void MediaInput::Setup(int decodeThreads, const std::string& path) {
   const AVRational sar = av_guess_sample_aspect_ratio(fmt_, st, nullptr);
   if (sar.num > 0 && sar.den > 0)
     av_reduce(&props_.sampleAspect.num, &props_.sampleAspect.den, sar.num, sar.den, INT_MAX);
-  props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, props_.width, props_.height);
+  if (!IsYuv(props_.format) && (colour.matrix != AVCOL_SPC_UNSPECIFIED || colour.range != AVCOL_RANGE_UNSPECIFIED)) {
+    const char* fmt = av_get_pix_fmt_name(props_.format);
+    throw UsageError("--matrix and --range describe YUV input; '" + name_ + "' is " + (fmt ? fmt : "RGB"));
+  }
+  props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, colour);
 }
 
 MediaInput::~MediaInput() {
@@ -283,6 +287,17 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
   if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");
   if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
   return nullptr;
+}
+
+void MediaInput::ReadPackets(const std::function<bool(AVPacket*)>& each) {
+  ReadingThread reading;
+  for (bool more = true; more;) {
+    const int err = av_read_frame(fmt_, pkt_.get());
+    if (err == AVERROR_EXIT) throw RuntimeError("interrupted");
+    if (err < 0) return;
+    more = each(pkt_.get());
+    av_packet_unref(pkt_.get());
+  }
 }
 
 }  // namespace tinct::cli

@@ -16,6 +16,7 @@ struct InputSource {
   int rawWidth = 0, rawHeight = 0;
   AVPixelFormat rawFormat = AV_PIX_FMT_BGRA;
   AVRational rawRate{25, 1};
+  ColourOverride colour;  // --matrix, --range: how YUV input is to be read
 };
 
 struct VideoProps {
@@ -47,9 +48,12 @@ class MediaInput {
   // an image sequence has a gap, naming the first missing file.
   FramePtr NextFrame(const std::function<void(AVPacket*)>& onOther);
   int64_t FramesDecoded() const { return decoded_; }
+  // Reads on without decoding, handing every packet to `each` until it returns false or the
+  // input ends; damage here only ends the reading (nothing read now is needed whole).
+  void ReadPackets(const std::function<bool(AVPacket*)>& each);
 
  private:
-  void Setup(int decodeThreads, const std::string& path);
+  void Setup(int decodeThreads, const std::string& path, ColourOverride colour);
   [[noreturn]] void Corrupt(const std::string& why) const;
   std::string LoggedDamage();  // the first error logged while reading or decoding, if any
   FramePtr Receive();

@@ -89,11 +89,14 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
     // Back with the matrix the source declared (or would be read with); limited range.
     p.colour.matrix = IsYuv(in.format) ? in.colour.matrix : DefaultMatrix(in.width, in.height);
     p.colour.range = AVCOL_RANGE_MPEG;
-    p.describe = "H.264 in MP4";
+    p.describe = ext == "mov" ? "H.264 in QuickTime MOV" : "H.264 in MP4";
     if ((in.width | in.height) & 1) throw RuntimeError("H.264 4:2:0 output needs an even width and height");
   } else {
-    throw UsageError(ext.empty() ? "output '" + path + "' has no extension to choose a format by"
-                                 : "unknown output format '." + ext + "'");
+    const std::string accepted =
+        " (tinct writes .mkv, .mp4, .mov, .m4v, .nut, one .png, .bmp, .tif, .tiff, .jpg or .jpeg picture, "
+        "or a sequence of them such as out_%04d.png)";
+    throw UsageError(ext.empty() ? "output '" + path + "' has no extension to choose a format by" + accepted
+                                 : "unknown output format '." + ext + "'" + accepted);
   }
   p.kind = OutputKind::Video;
   p.audio = true;

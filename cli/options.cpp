@@ -15,7 +15,7 @@ namespace tinct::cli {
 
 namespace {
 
-enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate, kSimd };
+enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate, kSimd, kMatrix, kRange };
 constexpr char kShortOptions[] = ":lip:t:F:n:RqvhV";
 
 bool IsOptionLetter(int c) { return c != ':' && std::strchr(kShortOptions, c) != nullptr; }
@@ -58,7 +58,7 @@ void ParseRate(const std::string& text, Options& o) {
 
 std::string UsageText() {
   return "usage: tinct [options] INPUT OUTPUT 'SCRIPT'\n"
-         "       tinct --info [options] INPUT 'SCRIPT'\n"
+         "       tinct --info [options] INPUT ['SCRIPT']\n"
          "       tinct --list\n"
          "\n"
          "Runs INPUT through the script's chain of plugin calls and writes OUTPUT, e.g.\n"
@@ -68,13 +68,15 @@ std::string UsageText() {
          "        test source such as lavfi:testsrc2=size=1280x720:duration=5), or - for\n"
          "        raw frames on stdin (with --size)\n"
          "OUTPUT  chosen by extension: .png .bmp .tif .tiff .jpg (one frame), an image\n"
-         "        sequence (out_%04d.png), .mkv (FFV1, lossless), .mp4 (H.264), .nut\n"
-         "        (raw RGB), or - for NUT on stdout\n"
+         "        sequence (out_%04d.png, numbered from 1), .mkv (FFV1, lossless), .mp4\n"
+         "        or .mov (H.264), .nut (raw RGB), or - for NUT on stdout\n"
          "\n"
          "Options:\n"
          "  -l, --list            list the plugin's functions and their parameters\n"
-         "  -i, --info            print the clip's properties after the script, write nothing\n"
-         "  -p, --plugin FILE     plugin library to load (default: libtinct.so beside tinct)\n"
+         "  -i, --info            print the clip's properties (after the script, if given),\n"
+         "                        write nothing\n"
+         "  -p, --plugin FILE     plugin library to load (default: $TINCT_PLUGIN, else\n"
+         "                        libtinct.so beside tinct, else the installed one)\n"
          "  -t, --threads N       frames in flight on N threads (default 0: one per core)\n"
          "      --simd LEVEL      instruction set of the plugin's pixel loops: auto (default),\n"
          "                        scalar, sse4.1, avx2 or avx512 (above the CPU's: its best)\n"
@@ -86,6 +88,10 @@ std::string UsageText() {
          "      --size WxH        frame size of raw input\n"
          "      --format FMT      pixel format of raw input: bgra (default) or bgr24\n"
          "      --rate N[/D]      frame rate of raw input (default 25)\n"
+         "      --matrix M        YUV input's colour matrix: bt601, bt709 or bt2020 (default:\n"
+         "                        as the input declares, else bt601, as FFmpeg reads it)\n"
+         "      --range R         YUV input's range: tv (limited) or pc (full) (default: as\n"
+         "                        declared, else tv)\n"
          "  -q, --quiet           no progress and no summary line\n"
          "  -v, --verbose         let FFmpeg's own messages through\n"
          "  -h, --help            this text\n"
@@ -103,6 +109,7 @@ Options ParseOptions(int argc, char** argv) {
       {"raw-in", no_argument, nullptr, kRawIn},   {"size", required_argument, nullptr, kSize},
       {"format", required_argument, nullptr, kFormat}, {"rate", required_argument, nullptr, kRate},
       {"simd", required_argument, nullptr, kSimd},
+      {"matrix", required_argument, nullptr, kMatrix}, {"range", required_argument, nullptr, kRange},
       {"quiet", no_argument, nullptr, 'q'},       {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
@@ -135,6 +142,16 @@ Options ParseOptions(int argc, char** argv) {
         if (o.simd != "auto" && o.simd != "scalar" && o.simd != "sse4.1" && o.simd != "avx2" && o.simd != "avx512")
           throw UsageError("invalid value '" + o.simd + "' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)");
         break;
+      case kMatrix:
+        o.matrix = optarg;
+        if (o.matrix != "bt601" && o.matrix != "bt709" && o.matrix != "bt2020")
+          throw UsageError("invalid value '" + o.matrix + "' for --matrix (expected bt601, bt709 or bt2020)");
+        break;
+      case kRange:
+        o.range = optarg;
+        if (o.range != "tv" && o.range != "pc")
+          throw UsageError("invalid value '" + o.range + "' for --range (expected tv or pc)");
+        break;
       case 'q': o.quiet = true; break;
       case 'v': o.verbose = true; break;
       case 'h': help = true; break;
@@ -161,10 +178,11 @@ Options ParseOptions(int argc, char** argv) {
     return o;
   }
   if (info) {
-    if (rest.size() != 2 && rest.size() != 3) throw UsageError("--info needs INPUT and 'SCRIPT'");
+    // INPUT alone: the input's own properties. OUTPUT may be left in from a run's command line.
+    if (rest.empty() || rest.size() > 3) throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
     o.mode = Options::Mode::Info;
     o.input = rest.front();
-    o.script = rest.back();
+    if (rest.size() > 1) o.script = rest.back();
   } else {
     if (rest.size() != 3)
       throw UsageError(rest.empty() ? "missing INPUT, OUTPUT and 'SCRIPT'"

@@ -10,10 +10,12 @@ struct Options {
   enum class Mode { Run, List, Info, Help, Version } mode = Mode::Run;
   std::string input;   // path, image-sequence pattern, "lavfi:GRAPH" or "-" (raw frames on stdin)
   std::string output;  // path, image-sequence pattern or "-" (NUT to stdout, or raw with rawOut)
-  std::string script;
+  std::string script;  // empty with --info alone: the input's own properties
   std::string plugin;        // empty: look beside the executable, then the built-in default
   int threads = 0;           // 0: one per core
   std::string simd;          // --simd: auto, scalar, sse4.1, avx2 or avx512; empty: not given
+  std::string matrix;        // --matrix: bt601, bt709 or bt2020; empty: as declared, else assumed
+  std::string range;         // --range: tv or pc; empty: as declared, else assumed
   bool quiet = false;
   bool verbose = false;      // let FFmpeg's own log through
   bool rgb24 = false;        // hand the plugin RGB24 instead of RGB32

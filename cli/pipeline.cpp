@@ -14,6 +14,7 @@ extern "C" {
 #include <thread>
 #include <unordered_map>
 
+#include "cli/audio_trim.h"
 #include "cli/buffer_frames.h"
 #include "cli/errors.h"
 #include "cli/packed_rgb.h"
@@ -207,13 +208,21 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
 
   std::thread reader([&] {
     try {
-      auto onOther = [&](AVPacket* pkt) { out.WriteCopied(pkt); };
-      for (int64_t n = 0; maxFrames < 0 || n < maxFrames; ++n) {
+      AudioTrim audio(in_.Format(), in_.VideoStream(), maxFrames >= 0, [&](AVPacket* pkt) { out.WriteCopied(pkt); });
+      auto onOther = [&](AVPacket* pkt) { audio.Packet(pkt); };
+      int64_t lastPts = AV_NOPTS_VALUE;
+      bool cut = false;
+      for (int64_t n = 0;; ++n) {
+        if (maxFrames >= 0 && n == maxFrames) {
+          cut = lastPts != AV_NOPTS_VALUE;
+          break;
+        }
         if (Interrupted()) throw RuntimeError("interrupted");
         FramePtr f = in_.NextFrame(onOther);
         if (!f) break;
         if (n >= INT_MAX) throw RuntimeError("input has more frames than a clip can hold");
         f->pts = f->best_effort_timestamp;
+        if (f->pts != AV_NOPTS_VALUE) audio.KeptFrame(lastPts = f->pts);
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return stop || inFlight < capacity; });
         if (stop) return;
@@ -221,6 +230,14 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
         ++inFlight;
         ++total;
         cv.notify_all();
+      }
+      if (cut) {
+        // Audio stored after the last kept frame may still start before its end.
+        const VideoProps& p = in_.Props();
+        audio.Cut(lastPts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase)));
+        in_.ReadPackets([&](AVPacket* pkt) { return !Interrupted() && audio.ReadOn(pkt); });
+      } else {
+        audio.Flush();
       }
       std::lock_guard<std::mutex> lock(m);
       inputDone = true;

@@ -11,7 +11,8 @@
 namespace tinct::cli {
 
 // The plugin to load: the --plugin option if given, else $TINCT_PLUGIN, else libtinct.so
-// beside the executable, else the path the build put it at.
+// beside the executable, else the installed one (lib/tinct under the executable's prefix),
+// else the path the build put it at.
 std::string FindPlugin(const std::string& option);
 
 struct DeclaredParam {

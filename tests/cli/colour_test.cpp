@@ -1,5 +1,6 @@
-// YUV sources are read with the matrix and range they declare, BT.709 for undeclared HD,
-// BT.601 for undeclared SD; YUV outputs are tagged with what they were written with.
+// YUV sources are read with the matrix and range they declare, or the user gives; undeclared
+// ones as FFmpeg reads them (BT.601, limited range, at any size); YUV outputs are tagged with
+// what they were written with.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -27,16 +28,20 @@ struct ColourCase {
   const char* what;
   int width, height;
   std::vector<std::string> tags;  // ffmpeg options for the encoded input
+  std::vector<std::string> given;  // tinct's --matrix, --range
   bool bt709, fullRange;
   const char* outputTag;          // color_space of an .mp4 written from it
 };
 
 const ColourCase kCases[] = {
-    {"undeclared HD is BT.709", 1280, 16, {}, true, false, "bt709"},
-    {"undeclared SD is BT.601", 320, 16, {}, false, false, "smpte170m"},
-    {"declared BT.601 at HD", 1280, 16, {"-colorspace", "bt470bg"}, false, false, "bt470bg"},
-    {"declared BT.709 at SD", 320, 16, {"-colorspace", "bt709"}, true, false, "bt709"},
-    {"declared full range", 320, 16, {"-colorspace", "bt470bg", "-color_range", "pc"}, false, true, "bt470bg"},
+    {"undeclared HD is BT.601", 1280, 16, {}, {}, false, false, "smpte170m"},
+    {"undeclared SD is BT.601", 320, 16, {}, {}, false, false, "smpte170m"},
+    {"declared BT.601 at HD", 1280, 16, {"-colorspace", "bt470bg"}, {}, false, false, "bt470bg"},
+    {"declared BT.709 at SD", 320, 16, {"-colorspace", "bt709"}, {}, true, false, "bt709"},
+    {"declared full range", 320, 16, {"-colorspace", "bt470bg", "-color_range", "pc"}, {}, false, true, "bt470bg"},
+    {"undeclared given BT.709", 320, 16, {}, {"--matrix", "bt709"}, true, false, "bt709"},
+    {"declared BT.709 given BT.601 full", 1280, 16, {"-colorspace", "bt709"}, {"--matrix", "bt601", "--range", "pc"},
+     false, true, "smpte170m"},
 };
 
 class Colour : public ::testing::TestWithParam<ColourCase> {};
@@ -54,7 +59,9 @@ TEST_P(Colour, MatrixAndRangeAsDeclared) {
   make.push_back(dir / "in.mkv");
   Ffmpeg(make);
 
-  RunResult r = Tinct({"-q", "--raw", dir / "in.mkv", dir / "out.bgra", "Tinctora()"});
+  std::vector<std::string> args{"-q", "--raw", dir / "in.mkv", dir / "out.bgra", "Tinctora()"};
+  args.insert(args.begin(), c.given.begin(), c.given.end());
+  RunResult r = Tinct(args);
   ASSERT_EQ(r.status, 0) << r.err;
   const Bytes out = ReadFile(dir / "out.bgra");
   ASSERT_EQ(out.size(), static_cast<size_t>(c.width) * c.height * 4);
@@ -66,7 +73,9 @@ TEST_P(Colour, MatrixAndRangeAsDeclared) {
   EXPECT_NEAR(out[0], want.b, 3.0);
   EXPECT_EQ(out[3], 255);
 
-  r = Tinct({"-q", dir / "in.mkv", dir / "out.mp4", "Tinctora()"});
+  args = {"-q", dir / "in.mkv", dir / "out.mp4", "Tinctora()"};
+  args.insert(args.begin(), c.given.begin(), c.given.end());
+  r = Tinct(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string tag = Ffprobe({"-select_streams", "v", "-show_entries", "stream=color_space,color_range", "-of",
                              "csv=p=0", dir / "out.mp4"});
@@ -79,6 +88,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colour, ::testing::ValuesIn(kCases),
                            for (const char* p = info.param.what; *p; ++p) n += std::isalnum(*p) ? *p : '_';
                            return n;
                          });
+
+// --info says which of matrix and range the input declared and which were assumed; without a
+// script it describes the input alone.
+TEST(ColourInfo, SaysWhatWasAssumed) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p", "-c:v", "ffv1",
+          dir / "untagged.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+          "-c:v", "ffv1", dir / "matrix.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+          "-color_range", "tv", "-c:v", "ffv1", dir / "both.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "rgb.png"});
+  struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{dir / "untagged.mkv"}, "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
+      {{dir / "untagged.mkv", "Tinctora"}, "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
+      {{dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range (assumed)\n"},
+      {{dir / "both.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n"},
+      {{"--matrix", "bt2020", "--range", "pc", dir / "untagged.mkv"}, "source: ffv1 yuv420p, BT.2020, full range\n"},
+      {{"--range", "tv", dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n"},
+      {{dir / "rgb.png"}, "source: png rgb24, RGB, full range\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--info"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Tinct(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("width: 64\nheight: 48\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args.back() << ":\n" << r.out;
+  }
+}
+
+TEST(ColourInfo, MatrixOrRangeOfRgbInputIsAUsageError) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "rgb.png"});
+  for (const char* option : {"--matrix=bt709", "--range=pc"}) {
+    const RunResult r = Tinct({option, dir / "rgb.png", dir / "out.png", "Tinctora"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--matrix and --range describe YUV input; '" + dir / "rgb.png" + "' is rgb24"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(dir / "out.png"));
+  }
+}
 
 }  // namespace
 }  // namespace tinct::clitest

@@ -42,6 +42,16 @@ TEST(Options, ShortAndLongFormsAnywhere) {
   o = Parse({"-i", "in.png", "Tinctora"});
   EXPECT_EQ(o.mode, Options::Mode::Info);
   EXPECT_EQ(o.script, "Tinctora");
+  o = Parse({"--info", "in.mkv"});
+  EXPECT_EQ(o.mode, Options::Mode::Info);
+  EXPECT_EQ(o.input, "in.mkv");
+  EXPECT_EQ(o.script, "");
+
+  o = Parse({"--matrix", "bt2020", "--range=tv", "a", "b", "c"});
+  EXPECT_EQ(o.matrix, "bt2020");
+  EXPECT_EQ(o.range, "tv");
+  EXPECT_EQ(Parse({"a", "b", "c"}).matrix, "");
+  EXPECT_EQ(Parse({"a", "b", "c"}).range, "");
 }
 
 TEST(Options, UsageErrors) {
@@ -58,6 +68,10 @@ TEST(Options, UsageErrors) {
       {"--rate", "0", "a", "b", "c"},
       {"-", "b", "c"},
       {"--list", "extra"},
+      {"--info"},
+      {"--matrix", "BT709", "a", "b", "c"},
+      {"--matrix", "smpte170m", "a", "b", "c"},
+      {"--range", "limited", "a", "b", "c"},
       {"--frame", "1", "--frames", "2", "a", "b", "c"},
       {"--nope", "a", "b", "c"},
       {"a", "b", "c", "-t"},

@@ -167,6 +167,31 @@ TEST(Listing, ListAndInfo) {
   EXPECT_NE(r.out.find("width: 64\nheight: 48\nframes: 6\nframe rate: 24/1"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("pixel type: RGB24"), std::string::npos) << r.out;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.mkv"});
+
+  // Without a script: the input's own properties, and no plugin is needed for them.
+  r = clitest::Run(TINCT_EXE, {"--plugin", dir / "nosuch.so", "--info", dir / "in.mkv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("width: 64\nheight: 48\nframes: 6\nframe rate: 24/1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pixel type: RGB32"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("source: ffv1 "), std::string::npos) << r.out;
+}
+
+// The summary names the container written, and the container is the one named.
+TEST(Summary, NamesTheContainer) {
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "3", "-c:v", "ffv1", dir / "in.mkv"});
+  const struct {
+    const char* name;
+    const char* describe;
+    const char* brand;
+  } cases[] = {{"out.mov", "(H.264 in QuickTime MOV)", "qt  "}, {"out.mp4", "(H.264 in MP4)", "isom"}};
+  for (const auto& c : cases) {
+    const RunResult r = Tinct({dir / "in.mkv", dir / c.name, "Tinctora"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.name) + " " + c.describe + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Ffprobe({"-show_entries", "format_tags=major_brand", "-of", "csv=p=0", dir / c.name}),
+              std::string(c.brand) + "\n");
+  }
 }
 
 }  // namespace
