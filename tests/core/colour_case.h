@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "core/wheel.h"
+#include "core/transform.h"
 
 namespace tinct::testing {
 
@@ -16,8 +16,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-template <class Transform>
-Rgb Apply(const Transform& t, Rgb in) {
+inline Rgb Apply(const Transform& t, Rgb in) {
   const Bgr out = t.TransformPixel(in.b, in.g, in.r);
   return Rgb{out.r, out.g, out.b};
 }

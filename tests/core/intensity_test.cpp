@@ -25,8 +25,7 @@ class IntensityExample : public ::testing::TestWithParam<Case> {};
 
 TEST_P(IntensityExample, Pixel) {
   const Case& c = GetParam();
-  const auto t = std::make_unique<IntensityTransform>(c.params);
-  EXPECT_EQ(Apply(*t, c.in), c.want);
+  EXPECT_EQ(Apply(*MakeTransform(Model::kIntensity, c.params), c.in), c.want);
 }
 
 const Parameters kDefault{};
@@ -48,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Thirds, TableAndClampedReads) {
   const auto t = std::make_unique<IntensityTransform>(kDefault);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(t->thirds[i], (i + 1) / 3) << i;
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(t->Tables().thirds[i], (i + 1) / 3) << i;
   EXPECT_EQ(t->Third(-510), 0);
   EXPECT_EQ(t->Third(-1), 0);
   EXPECT_EQ(t->Third(1023), 341);
@@ -56,7 +55,7 @@ TEST(Thirds, TableAndClampedReads) {
 }
 
 TEST(IntensityDomain, DefaultsReproduceEveryColourWithinTwo) {
-  const auto t = std::make_unique<IntensityTransform>(kDefault);
+  const auto t = MakeTransform(Model::kIntensity, kDefault);
   ASSERT_FALSE(t->NeedsWide());
   const testing::DomainStats st =
       testing::MeasureAllColours([&](const FrameView& v) { t->Process(v); });

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "instances.h"
+#include "core/intensity.h"
+#include "core/value_lightness.h"
+#include "cpu_levels.h"
 
 namespace tinct {
 namespace {
@@ -32,7 +34,6 @@ std::vector<uint8_t> TestPixels() {
 }
 
 // The fast path on the instance's level against its own scalar TransformPixel, RGB32 and RGB24.
-template <class Transform>
 void ExpectScalarBytes(const Transform& t) {
   const std::vector<uint8_t> source = TestPixels();
   const int pixels = static_cast<int>(source.size() / 4);
@@ -62,7 +63,7 @@ std::vector<SimdLevel> Levels(bool hueCodes = false) {
 }
 bool ComputesHueCodes(SimdLevel l) { return l == SimdLevel::kAvx512; }
 
-class ComputedReads : public ::testing::TestWithParam<BrightnessMode> {};
+class ComputedReads : public ::testing::TestWithParam<Model> {};
 
 TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
   if (Levels(true).empty()) GTEST_SKIP() << "no level computing hue codes on this CPU";
@@ -73,7 +74,7 @@ TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
     EXPECT_TRUE(t->HueCodesComputed());
     EXPECT_TRUE(t->QuotientsComputed());
     const Bgr before = t->TransformPixel(100, 150, 200);
-    t->hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
+    t->TablesToAlter().hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     t->ChooseFastPathReads();
     EXPECT_FALSE(t->HueCodesComputed());
@@ -90,7 +91,7 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
     ASSERT_EQ(t->Level(), l);
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Cell [c][k]: k the largest channel (value) or 510 - (largest + smallest) (lightness).
-    t->satQuotient[100][GetParam() == BrightnessMode::kValue ? 200 : 210] += 64;
+    t->TablesToAlter().satQuotient[100][GetParam() == Model::kValue ? 200 : 210] += 64;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     EXPECT_TRUE(t->QuotientsComputed());
     t->ChooseFastPathReads();
@@ -101,9 +102,9 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
-                         ::testing::Values(BrightnessMode::kValue, BrightnessMode::kLightness),
+                         ::testing::Values(Model::kValue, Model::kLightness),
                          [](const auto& info) {
-                           return info.param == BrightnessMode::kValue ? "value" : "lightness";
+                           return info.param == Model::kValue ? "value" : "lightness";
                          });
 
 // Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
@@ -116,11 +117,11 @@ TEST(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
   const Parameters p{-0.6, 1.203, 0, 1};
   for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
-    const int want = ComputesHueCodes(l) ? x86::kInDouble : x86::kRead;
-    for (const BrightnessMode mode : {BrightnessMode::kValue, BrightnessMode::kLightness}) {
+    const fast_path::CellSource want = ComputesHueCodes(l) ? fast_path::kInDouble : fast_path::kRead;
+    for (const Model mode : {Model::kValue, Model::kLightness}) {
       auto t = std::make_unique<ValueLightnessTransform>(p, mode, l);
-      EXPECT_EQ(t->hueCodesHow, want);
-      EXPECT_EQ(t->quotientsHow, want);
+      EXPECT_EQ(t->HueCodeSource(), want);
+      EXPECT_EQ(t->QuotientSource(), want);
       ExpectScalarBytes(*t);
     }
   }
@@ -138,7 +139,7 @@ TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
     if (!ComputesHueCodes(l)) continue;
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Red largest, then green: sector 0; d = (3 x 200 - 450) / 2 = 75, row (75 - 0) / 2 = 37.
-    t->hueFromDiff[37][75] += 7;
+    t->TablesToAlter().hueFromDiff[37][75] += 7;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     t->ChooseFastPathReads();
     EXPECT_FALSE(t->HueCodesComputed());
@@ -148,7 +149,7 @@ TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
 
 TEST(ComputedReadsSse41, OnlyReads) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
-  auto t = std::make_unique<ValueLightnessTransform>(kGrade, BrightnessMode::kValue, SimdLevel::kSse41);
+  auto t = std::make_unique<ValueLightnessTransform>(kGrade, Model::kValue, SimdLevel::kSse41);
   ASSERT_EQ(t->Level(), SimdLevel::kSse41);
   EXPECT_FALSE(t->HueCodesComputed());
   EXPECT_FALSE(t->QuotientsComputed());
@@ -161,7 +162,7 @@ TEST(ComputedReadsNegativeSaturation, QuotientsAreRead) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   for (const SimdLevel l : Levels()) {
     auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
-                                                       BrightnessMode::kValue, l);
+                                                       Model::kValue, l);
     ASSERT_EQ(t->Level(), l);
     EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
     EXPECT_FALSE(t->QuotientsComputed());

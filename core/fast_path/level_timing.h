@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "core/simd.h"
+#include "core/fast_path/simd_level.h"
 
 namespace tinct {
 
