@@ -34,7 +34,7 @@ struct IntensityFastPath {
 };
 
 // Model kIntensity. Built through MakeTransform; tests that look into the tables build it
-// directly. Large (389 KiB): allocate it, never on the stack.
+// directly. Large (390 KiB): allocate it, never on the stack.
 class IntensityTransform final : public Transform {
  public:
   // simd: a level to use instead of the automatic choice.

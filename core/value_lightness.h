@@ -35,7 +35,7 @@ struct ValueLightnessFastPath {
 };
 
 // Models kValue and kLightness. Built through MakeTransform; tests that look into the tables
-// build it directly. Large (1025 KiB): allocate it, never on the stack.
+// build it directly. Large (1026 KiB): allocate it, never on the stack.
 class ValueLightnessTransform final : public Transform {
  public:
   // model: kValue or kLightness. simd: a level to use instead of the automatic choice.

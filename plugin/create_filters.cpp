@@ -57,7 +57,7 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
     }
   }
   if (!SimdEnvironmentUsable(env)) return AVSValue();
-  // The transform's tables (1025 KiB) live inside it: two allocations, which may fail.
+  // The transform's tables (1026 KiB) live inside it: two allocations, which may fail.
   IClip* filter = NewFilter(args[0].AsClip(), model, ReadParameters(args));
   if (!filter) {
     env->ThrowError("%s", kTinctoraNoMemory);

@@ -9,44 +9,21 @@
 #include "core/fast_path/level_timing.h"
 #include "core/transform.h"
 #include "cpu_levels.h"
+#include "tests/support/simd_environment.h"
 
 namespace tinct {
 namespace {
 
 using testing::CpuHas;
-
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
-void UnsetEnv(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");  // an empty value removes the variable
-#else
-  unsetenv(name);
-#endif
-}
+using testing::SimdEnvironment;
 
 // Leaves neither a forced level nor TINCT_SIMD behind for other tests.
 class SimdChoice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* env = std::getenv("TINCT_SIMD")) saved_ = env;
-    UnsetEnv("TINCT_SIMD");
-  }
-  void TearDown() override {
-    SetSimdLevel(std::nullopt);
-    if (saved_) {
-      SetEnv("TINCT_SIMD", saved_->c_str());
-    } else {
-      UnsetEnv("TINCT_SIMD");
-    }
-  }
-  std::optional<std::string> saved_;
+  void SetUp() override { SimdEnvironment::Unset(); }
+  void TearDown() override { SetSimdLevel(std::nullopt); }
+  static void SetEnv(const char* value) { SimdEnvironment::Set(value); }
+  SimdEnvironment environment_;
 };
 
 TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
@@ -79,14 +56,14 @@ TEST_F(SimdChoice, RequestAboveTheCpuFallsBackToTheBest) {
 TEST_F(SimdChoice, SetLevelBeatsEnvironmentAndExplicitRequestBeatsBoth) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
   constexpr Model kWork = Model::kLightness;
-  SetEnv("TINCT_SIMD", "scalar");
+  SetEnv("scalar");
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kScalar);
   SetSimdLevel(SimdLevel::kSse41);
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kSse41);
   EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar, kWork), SimdLevel::kScalar);
   SetSimdLevel(std::nullopt);
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kScalar);
-  SetEnv("TINCT_SIMD", "auto");
+  SetEnv("auto");
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), MeasuredSimdLevel(kWork));
 }
 
@@ -96,7 +73,7 @@ TEST_F(SimdChoice, UnknownEnvironmentValueFailsEveryBuild) {
   const Parameters wide{0, 1, 0, 20};  // a scalar-only instance still says so
   for (const char* value : {"no-such-level", "avx3", "sse2", "avx 2"}) {
     SCOPED_TRACE(value);
-    SetEnv("TINCT_SIMD", value);
+    SetEnv(value);
     ASSERT_STREQ(UnknownSimdEnvironment(), value);
     const std::string message = std::string("invalid value '") + value +
                                 "' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)";
@@ -120,7 +97,7 @@ TEST_F(SimdChoice, UnknownEnvironmentValueFailsEveryBuild) {
   }
   for (const char* value : {"auto", "AVX-512", "sse41", "None", ""}) {
     SCOPED_TRACE(value);
-    SetEnv("TINCT_SIMD", value);
+    SetEnv(value);
     EXPECT_EQ(UnknownSimdEnvironment(), nullptr);
     EXPECT_NE(MakeTransform(Model::kLightness, Parameters{}, std::nullopt, std::nothrow), nullptr);
   }
@@ -160,10 +137,10 @@ TEST_F(SimdChoice, AutomaticInstancesTakeTheMeasuredLevel) {
 
 TEST_F(SimdChoice, LevelIsFixedWhenTheInstanceIsBuilt) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
-  SetEnv("TINCT_SIMD", "sse4.1");
+  SetEnv("sse4.1");
   const auto value = MakeTransform(Model::kValue, Parameters{}, std::nullopt);
   const auto intensity = MakeTransform(Model::kIntensity, Parameters{}, std::nullopt);
-  SetEnv("TINCT_SIMD", "scalar");
+  SetEnv("scalar");
   SetSimdLevel(SimdLevel::kScalar);
   EXPECT_EQ(value->Level(), SimdLevel::kSse41);
   EXPECT_EQ(intensity->Level(), SimdLevel::kSse41);
