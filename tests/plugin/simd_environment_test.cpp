@@ -9,9 +9,18 @@
 namespace tinct::test {
 namespace {
 
+// Under Win32 a host's C++ exception cannot unwind through a DLL built here: hosts there leave by
+// discarding frames (as in plugin_script_test).
+#ifdef _WIN32
+const host::ErrorUnwinding kUnwindings[] = {host::ErrorUnwinding::kDiscardFrames};
+#else
+const host::ErrorUnwinding kUnwindings[] = {host::ErrorUnwinding::kException,
+                                            host::ErrorUnwinding::kDiscardFrames};
+#endif
+
 TEST(SimdEnvironment, UnknownLevelIsAScriptErrorAndHoldsNothing) {
   const testing::SimdEnvironment environment;
-  for (auto unwinding : {host::ErrorUnwinding::kException, host::ErrorUnwinding::kDiscardFrames}) {
+  for (const host::ErrorUnwinding unwinding : kUnwindings) {
     host::ScriptHost host(unwinding);
     host.LoadPlugin(TINCT_PLUGIN_PATH);
     const PClip clip = host::MakeMemoryClip(host::MakeVideoInfo(8, 2, CS_BGR32, 1));
