@@ -67,11 +67,6 @@ void IntensityTransform::ChooseFastPathReads() {
     fast_path::BuildHueCodes(t.hueFromDiff.data(), 0, 256, t.hueSector, fast_.hueCode.data());
 }
 
-void IntensityTransform::TakeWidePath() {
-  needsWide_ = true;
-  fast_.level = SimdLevel::kScalar;
-}
-
 fast_path::IntensityArgs IntensityTransform::KernelArgs() const {
   const auto scale =
       static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(tables_.contFix));

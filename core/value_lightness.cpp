@@ -79,11 +79,6 @@ void ValueLightnessTransform::ChooseFastPathReads() {
     fast_path::BuildHueCodes(t.hueFromDiff.data(), -256, 512, t.hueSector, fast_.hueCode.data());
 }
 
-void ValueLightnessTransform::TakeWidePath() {
-  needsWide_ = true;
-  fast_.level = SimdLevel::kScalar;
-}
-
 fast_path::ValueLightnessArgs ValueLightnessTransform::KernelArgs() const {
   return {fast_.hueCode.data(), reinterpret_cast<const int32_t*>(tables_.satQuotient.data()),
           tables_.brightFix, tables_.contFix, fast_.hueAngles, tables_.satFix};

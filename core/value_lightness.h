@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/fast_path/row_kernels.h"
+#include "core/fast_path/instance_state.h"
 #include "core/hue_tables.h"
-#include "core/transform.h"
+#include "core/table_transform.h"
 
 namespace tinct {
 
@@ -22,21 +22,10 @@ struct ValueLightnessTables {
   SectorTable hueSector;
 };
 
-// What the fast path of an instance keeps besides the tables.
-struct ValueLightnessFastPath {
-  SimdLevel level = SimdLevel::kScalar;
-  fast_path::HueAngles hueAngles{};  // what computed hue codes add and start from
-  fast_path::CellSource hueCodes = fast_path::kRead;
-  fast_path::CellSource quotients = fast_path::kRead;
-  // Sector codes of hueFromDiff (fast_path/derived_tables.h), plus a spare entry; filled only
-  // when the hue codes are read.
-  std::array<uint16_t, 512 * 256 + 1> hueCode;
-  fast_path::ValueLightnessRows rows{};
-};
-
 // Models kValue and kLightness. Built through MakeTransform; tests that look into the tables
 // build it directly. Large (1026 KiB): allocate it, never on the stack.
-class ValueLightnessTransform final : public Transform {
+class ValueLightnessTransform final
+    : public TableTransform<ValueLightnessTables, fast_path::ValueLightnessState> {
  public:
   // model: kValue or kLightness. simd: a level to use instead of the automatic choice.
   ValueLightnessTransform(const Parameters& params, Model model,
@@ -44,29 +33,16 @@ class ValueLightnessTransform final : public Transform {
 
   Bgr TransformPixel(int b, int g, int r) const override;
   void Process(const FrameView& frame) const override;
-  SimdLevel Level() const override { return fast_.level; }
-  bool NeedsWide() const override { return needsWide_; }
 
-  const ValueLightnessTables& Tables() const { return tables_; }
-
-  // How the fast path gets the hue codes and the saturation quotients: computed only where the
-  // level offers it and its arithmetic was found equal to this instance's tables in every cell a
-  // pixel reaches, else read.
-  fast_path::CellSource HueCodeSource() const { return fast_.hueCodes; }
+  // How the fast path gets the saturation quotients, as HueCodeSource for the hue codes.
   fast_path::CellSource QuotientSource() const { return fast_.quotients; }
-  bool HueCodesComputed() const { return fast_.hueCodes != fast_path::kRead; }
   bool QuotientsComputed() const { return fast_.quotients != fast_path::kRead; }
 
   // What the fast-path kernels read of this instance.
   fast_path::ValueLightnessArgs KernelArgs() const;
 
-  // For tests only, which change a cell to see the fast path go back to reading the tables:
-  // nothing else may change an instance once built (frames come from many threads). After a
-  // change, ChooseFastPathReads() makes the fast path's choice again from the tables as they are.
-  ValueLightnessTables& TablesToAlter() { return tables_; }
+  // Makes the fast path's choice from the tables as they are now (the constructor does it once).
   void ChooseFastPathReads();
-  // For tests only: the 64-bit scalar path from now on, to hold the 32-bit paths to it.
-  void TakeWidePath();
 
  private:
   template <class Wide, Model kModel>
@@ -74,10 +50,7 @@ class ValueLightnessTransform final : public Transform {
   template <class Wide, Model kModel>
   void ProcessWith(const FrameView& frame) const;
 
-  ValueLightnessTables tables_;
   Model model_;
-  bool needsWide_;
-  ValueLightnessFastPath fast_;
 };
 
 }  // namespace tinct
