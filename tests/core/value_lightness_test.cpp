@@ -15,21 +15,11 @@ using testing::Rgb;
 constexpr Model kValue = Model::kValue;
 constexpr Model kLight = Model::kLightness;
 
-struct Case {
-  const char* name;
-  Parameters params;
-  Model model;
-  Rgb in, want;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = testing::PixelCase;
 
 class ValueLightnessExample : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ValueLightnessExample, Pixel) {
-  const Case& c = GetParam();
-  EXPECT_EQ(Apply(*MakeTransform(c.model, c.params), c.in), c.want);
-}
+TEST_P(ValueLightnessExample, Pixel) { testing::ExpectWorked(GetParam()); }
 
 const Parameters kDefault{};
 Parameters Hue(double h) { return {h, 1, 0, 1}; }
@@ -60,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"value_bright100_dark", Bright(100), kValue, {100, 20, 0}, {200, 40, 0}},
         Case{"light_bright100_dark_half", Bright(100), kLight, {100, 20, 0}, {255, 60, 0}},
         Case{"value_grey_ignores_hue", Hue(77), kValue, {90, 90, 90}, {90, 90, 90}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::PixelCaseName);
 
 class ValueLightnessDomain : public ::testing::TestWithParam<Model> {};
 

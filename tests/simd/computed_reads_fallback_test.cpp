@@ -52,6 +52,13 @@ void ExpectScalarBytes(const Transform& t) {
   }
 }
 
+// The instance computes what is named true (reads the rest), and its bytes are still the scalar ones.
+void ExpectComputedAndExact(const ValueLightnessTransform& t, bool hueCodes, bool quotients) {
+  EXPECT_EQ(t.HueCodesComputed(), hueCodes);
+  EXPECT_EQ(t.QuotientsComputed(), quotients);
+  ExpectScalarBytes(t);
+}
+
 bool SameBgr(Bgr a, Bgr b) { return a.b == b.b && a.g == b.g && a.r == b.r; }
 
 // The levels that compute something, and the ones that compute hue codes.
@@ -77,9 +84,7 @@ TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
     t->TablesToAlter().hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     t->ChooseFastPathReads();
-    EXPECT_FALSE(t->HueCodesComputed());
-    EXPECT_TRUE(t->QuotientsComputed());
-    ExpectScalarBytes(*t);
+    ExpectComputedAndExact(*t, false, true);
   }
 }
 
@@ -95,17 +100,13 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     EXPECT_TRUE(t->QuotientsComputed());
     t->ChooseFastPathReads();
-    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
-    EXPECT_FALSE(t->QuotientsComputed());
-    ExpectScalarBytes(*t);
+    ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
                          ::testing::Values(Model::kValue, Model::kLightness),
-                         [](const auto& info) {
-                           return info.param == Model::kValue ? "value" : "lightness";
-                         });
+                         [](const auto& info) { return ModelName(info.param); });
 
 // Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
 // halves that double rounding moves): AVX-512 computes in double precision instead, AVX2 (where
@@ -151,9 +152,7 @@ TEST(ComputedReadsSse41, OnlyReads) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
   auto t = std::make_unique<ValueLightnessTransform>(kGrade, Model::kValue, SimdLevel::kSse41);
   ASSERT_EQ(t->Level(), SimdLevel::kSse41);
-  EXPECT_FALSE(t->HueCodesComputed());
-  EXPECT_FALSE(t->QuotientsComputed());
-  ExpectScalarBytes(*t);
+  ExpectComputedAndExact(*t, false, false);
 }
 
 // A negative saturation factor caps every quotient cell: the fast path reads them, and still
@@ -164,9 +163,7 @@ TEST(ComputedReadsNegativeSaturation, QuotientsAreRead) {
     auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
                                                        Model::kValue, l);
     ASSERT_EQ(t->Level(), l);
-    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
-    EXPECT_FALSE(t->QuotientsComputed());
-    ExpectScalarBytes(*t);
+    ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
 }
 
