@@ -17,15 +17,8 @@ tinct=${TINCT:-$root/build/bench/cli/tinct}
 frames=${FRAMES:-200}
 runs=${RUNS:-5}
 rounds=${ROUNDS:-2}
-work=${WORK:-$(mktemp -d)}
-mkdir -p "$work"
-keep=${WORK:+1}
-cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
-trap cleanup EXIT
-
-for tool in ffmpeg hyperfine; do
-  command -v "$tool" >/dev/null || { echo "end_to_end: $tool is not installed" >&2; exit 1; }
-done
+source "$root/bench/work_folder.sh"
+require end_to_end ffmpeg hyperfine
 if [ ! -x "$tinct" ]; then
   echo "end_to_end: no tinct binary (build the bench or release preset first): $tinct" >&2
   exit 1

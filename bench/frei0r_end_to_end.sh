@@ -12,15 +12,8 @@ tinct=$build/cli/tinct
 export FREI0R_PATH=$build/frei0r/plugins
 frames=${FRAMES:-200}
 runs=${RUNS:-5}
-work=${WORK:-$(mktemp -d)}
-mkdir -p "$work"
-keep=${WORK:+1}
-cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
-trap cleanup EXIT
-
-for tool in ffmpeg hyperfine md5sum; do
-  command -v "$tool" >/dev/null || { echo "frei0r_end_to_end: $tool is not installed" >&2; exit 1; }
-done
+source "$root/bench/work_folder.sh"
+require frei0r_end_to_end ffmpeg hyperfine md5sum
 if [ ! -x "$tinct" ] || [ ! -f "$FREI0R_PATH/tinctora.so" ]; then
   echo "frei0r_end_to_end: build the release preset first (no $tinct or $FREI0R_PATH/tinctora.so)" >&2
   exit 1

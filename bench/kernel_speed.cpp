@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/intensity.h"
-#include "core/simd.h"
-#include "core/value_lightness.h"
+#include "core/transform.h"
 #include "frames.h"
 
 using namespace tinct;
@@ -27,7 +25,6 @@ using namespace tinct::bench;
 namespace {
 
 // Median time of `passes` adjustments, each of a fresh copy of the frame (the copy not timed).
-template <class Transform>
 double MedianSeconds(const Transform& t, const std::vector<uint8_t>& source, int step, int passes) {
   std::vector<uint8_t> frame(source.size());
   std::vector<double> times;
@@ -76,20 +73,18 @@ int main(int argc, char** argv) {
   const double mpix = kPixels / 1e6;
   for (int level = 0; level <= static_cast<int>(best); ++level) {
     const auto simd = static_cast<SimdLevel>(level);
-    const auto value = std::make_unique<ValueLightnessTransform>(grade, BrightnessMode::kValue, simd);
-    const auto lightness = std::make_unique<ValueLightnessTransform>(grade, BrightnessMode::kLightness, simd);
-    const auto intensity = std::make_unique<IntensityTransform>(grade, simd);
     const char* name = SimdLevelName(simd);
+    const Model models[] = {Model::kValue, Model::kLightness, Model::kIntensity};
+    std::unique_ptr<const Transform> transforms[3];
+    for (int m = 0; m < 3; ++m) transforms[m] = MakeTransform(models[m], grade, simd);
     for (const TestFrame& frame : frames)
       for (int step : {4, 3}) {
         const char* format = step == 4 ? "rgb32" : "rgb24";
         const std::vector<uint8_t>& bytes = frame.Bytes(step);
         const char* f = frame.name.c_str();
-        std::printf("value %s %s %s %.1f\n", f, format, name, mpix / MedianSeconds(*value, bytes, step, passes));
-        std::printf("lightness %s %s %s %.1f\n", f, format, name,
-                    mpix / MedianSeconds(*lightness, bytes, step, passes));
-        std::printf("intensity %s %s %s %.1f\n", f, format, name,
-                    mpix / MedianSeconds(*intensity, bytes, step, passes));
+        for (int m = 0; m < 3; ++m)
+          std::printf("%s %s %s %s %.1f\n", ModelName(models[m]), f, format, name,
+                      mpix / MedianSeconds(*transforms[m], bytes, step, passes));
       }
   }
   return 0;

@@ -15,39 +15,17 @@
 #include <memory>
 #include <thread>
 
-#include "core/intensity.h"
-#include "core/simd.h"
-#include "core/value_lightness.h"
+#include "core/transform.h"
 #include "frames.h"
 #include "summary.h"
 
 namespace tinct::bench {
 namespace {
 
-enum class Model { kValue, kLightness, kIntensity };
-const char* const kModelNames[] = {"value", "lightness", "intensity"};
 const char* FormatName(int step) { return step == 3 ? "rgb24" : "rgb32"; }
 
 // A typical grade: hue +20 degrees, saturation x1.2, brightness +5 levels, contrast x1.1.
 const Parameters kGrade{20, 1.2, 5, 1.1};
-
-class Instance {
- public:
-  Instance(Model m, const Parameters& p, SimdLevel level) {
-    if (m == Model::kIntensity) {
-      in_ = std::make_unique<IntensityTransform>(p, level);
-    } else {
-      vl_ = std::make_unique<ValueLightnessTransform>(
-          p, m == Model::kValue ? BrightnessMode::kValue : BrightnessMode::kLightness, level);
-    }
-  }
-  void Process(const FrameView& f) const { in_ ? in_->Process(f) : vl_->Process(f); }
-  SimdLevel Level() const { return in_ ? in_->Level() : vl_->Level(); }
-
- private:
-  std::unique_ptr<ValueLightnessTransform> vl_;
-  std::unique_ptr<IntensityTransform> in_;
-};
 
 FrameView ViewOf(std::vector<uint8_t>& bytes, int step) {
   return FrameView{bytes.data(), ptrdiff_t{kWidth} * step, kWidth * step, kHeight, step};
@@ -60,8 +38,8 @@ void SetPixelRate(benchmark::State& st) {
 
 // Each iteration adjusts a fresh copy of the frame in place (the copy is not timed).
 void BmTinct(benchmark::State& st, const TestFrame* frame, int step, Model model, SimdLevel level) {
-  const Instance t(model, kGrade, level);
-  if (t.Level() != level) {
+  const std::unique_ptr<const Transform> t = MakeTransform(model, kGrade, level);
+  if (t->Level() != level) {
     st.SkipWithError("level not taken");
     return;
   }
@@ -72,7 +50,7 @@ void BmTinct(benchmark::State& st, const TestFrame* frame, int step, Model model
     st.PauseTiming();
     std::memcpy(work.data(), src.data(), src.size());
     st.ResumeTiming();
-    t.Process(v);
+    t->Process(v);
     benchmark::ClobberMemory();
   }
   SetPixelRate(st);
@@ -137,14 +115,14 @@ void BmTrivial(benchmark::State& st, const TestFrame* frame, int step) {
 
 void BmTableBuild(benchmark::State& st, Model model, SimdLevel level) {
   for (auto _ : st) {
-    const Instance t(model, kGrade, level);
-    benchmark::DoNotOptimize(&t);
+    const std::unique_ptr<const Transform> t = MakeTransform(model, kGrade, level);
+    benchmark::DoNotOptimize(t.get());
   }
 }
 
 // Frames in parallel: each thread adjusts its own frame in place, sharing one instance as a
 // host shares a filter. Hue only, so repeated passes keep the content natural.
-const Instance* scalingInstance = nullptr;
+const Transform* scalingInstance = nullptr;
 
 void BmScaling(benchmark::State& st, const TestFrame* frame, bool tinct) {
   std::vector<uint8_t> work = frame->Bytes(4);
@@ -191,9 +169,9 @@ int main(int argc, char** argv) {
   for (int l = 0; l <= static_cast<int>(best); ++l) levels.push_back(static_cast<SimdLevel>(l));
 
   in.bestLevel = SimdLevelName(best);
-  in.measuredLevels = std::string("value ") + SimdLevelName(MeasuredSimdLevel(SimdWork::kValue)) +
-                      ", lightness " + SimdLevelName(MeasuredSimdLevel(SimdWork::kLightness)) +
-                      ", intensity " + SimdLevelName(MeasuredSimdLevel(SimdWork::kIntensity));
+  in.measuredLevels = std::string("value ") + SimdLevelName(MeasuredSimdLevel(Model::kValue)) +
+                      ", lightness " + SimdLevelName(MeasuredSimdLevel(Model::kLightness)) +
+                      ", intensity " + SimdLevelName(MeasuredSimdLevel(Model::kIntensity));
   for (const TestFrame& f : frames) in.frames.push_back(f.name);
   for (const SimdLevel l : levels) in.levels.push_back(SimdLevelName(l));
 
@@ -202,7 +180,7 @@ int main(int argc, char** argv) {
       for (int m = 0; m < 3; ++m)
         for (const SimdLevel l : levels)
           benchmark::RegisterBenchmark(
-              (std::string("tinct/") + kModelNames[m] + "/" + f.name + "/" + FormatName(step) + "/" +
+              (std::string("tinct/") + ModelName(static_cast<Model>(m)) + "/" + f.name + "/" + FormatName(step) + "/" +
                SimdLevelName(l)).c_str(),
               BmTinct, &f, step, static_cast<Model>(m), l)
               ->Unit(benchmark::kMillisecond);
@@ -222,14 +200,15 @@ int main(int argc, char** argv) {
   for (int m = 0; m < 3; ++m)
     for (const SimdLevel l : {SimdLevel::kScalar, best}) {
       benchmark::RegisterBenchmark(
-          (std::string("table_build/") + kModelNames[m] + "/" + SimdLevelName(l)).c_str(), BmTableBuild,
+          (std::string("table_build/") + ModelName(static_cast<Model>(m)) + "/" + SimdLevelName(l)).c_str(), BmTableBuild,
           static_cast<Model>(m), l)
           ->Unit(benchmark::kMicrosecond);
       if (best == SimdLevel::kScalar) break;
     }
 
-  const Instance scaling(Model::kValue, Parameters{20, 1, 0, 1}, best);
-  scalingInstance = &scaling;
+  const std::unique_ptr<const Transform> scaling =
+      MakeTransform(Model::kValue, Parameters{20, 1, 0, 1}, best);
+  scalingInstance = scaling.get();
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int t = 1; t < cores; t *= 2) in.threads.push_back(t);
   in.threads.push_back(cores);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/int_range.h"
-#include "core/x86/derived_tables.h"
+#include "core/fast_path/derived_tables.h"
 
 namespace tinct {
 namespace {
@@ -36,40 +36,46 @@ inline SectorSign SourceSector(int r, int g, int b) {
 
 IntensityTransform::IntensityTransform(const Parameters& params, std::optional<SimdLevel> simd) {
   const FixedParams fx = ConvertParameters(params);
-  satFix = fx.satFix;
-  brightFix = fx.brightFix;
-  contFix = fx.contFix;
-  BuildHueFromDiff(params.hue, 0, 256, hueFromDiff.data());
-  BuildHueSector(hueSector);
-  for (int i = 0; i < 1024; ++i) thirds[i] = static_cast<int32_t>(i * 0.3333333333333333 + 0.5);
-  needsWide = !FitsIn32Bits(fx);
+  IntensityTables& t = tables_;
+  t.satFix = fx.satFix;
+  t.brightFix = fx.brightFix;
+  t.contFix = fx.contFix;
+  BuildHueFromDiff(params.hue, 0, 256, t.hueFromDiff.data());
+  BuildHueSector(t.hueSector);
+  for (int i = 0; i < 1024; ++i) t.thirds[i] = static_cast<int32_t>(i * 0.3333333333333333 + 0.5);
+  needsWide_ = !FitsIn32Bits(fx);
 
-  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd, SimdWork::kIntensity);
-  if (simdLevel != SimdLevel::kScalar &&
-      !(x86::SectorsStepBySixty(hueSector) && x86::ThirdsByProduct(thirds)))
-    simdLevel = SimdLevel::kScalar;
-  rows = x86::SelectIntensityRows(simdLevel);
-  if (!rows.rows[x86::kRead][0]) simdLevel = SimdLevel::kScalar;
-  hueAngles = x86::HueAnglesOf(ReduceHue(params.hue), 0);  // hue +0..+60 degrees
+  // Chosen even for a wide instance, so that a TINCT_SIMD naming no level fails every build alike.
+  const SimdLevel chosen = ChooseSimdLevel(simd, Model::kIntensity);
+  fast_.level = needsWide_ ? SimdLevel::kScalar : chosen;
+  if (fast_.level != SimdLevel::kScalar &&
+      !(fast_path::SectorsStepBySixty(t.hueSector) && fast_path::ThirdsByProduct(t.thirds)))
+    fast_.level = SimdLevel::kScalar;
+  fast_.rows = fast_path::SelectIntensityRows(fast_.level);
+  if (!fast_.rows.rows[fast_path::kRead][0]) fast_.level = SimdLevel::kScalar;
+  fast_.hueAngles = fast_path::HueAnglesOf(ReduceHue(params.hue), 0);  // hue +0..+60 degrees
   ChooseFastPathReads();
 }
 
 void IntensityTransform::ChooseFastPathReads() {
-  hueCodesHow = x86::kRead;
-  if (simdLevel == SimdLevel::kScalar) return;
-  hueCodesHow =
-      x86::HowToGetHueCodes(rows.hueCodes, hueAngles, hueFromDiff.data(), 0, 256, hueSector);
-  if (hueCodesHow == x86::kRead)
-    x86::BuildHueCodes(hueFromDiff.data(), 0, 256, hueSector, hueCode.data());
+  fast_.hueCodes = fast_path::kRead;
+  if (fast_.level == SimdLevel::kScalar) return;
+  const IntensityTables& t = tables_;
+  fast_.hueCodes = fast_path::HowToGetHueCodes(fast_.rows.hueCodes, fast_.hueAngles,
+                                               t.hueFromDiff.data(), 0, 256, t.hueSector);
+  if (fast_.hueCodes == fast_path::kRead)
+    fast_path::BuildHueCodes(t.hueFromDiff.data(), 0, 256, t.hueSector, fast_.hueCode.data());
 }
 
-x86::IntensityArgs IntensityTransform::KernelArgs() const {
-  const auto scale = static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(contFix));
-  return {hueCode.data(), satFix, brightFix, scale, hueAngles};
+fast_path::IntensityArgs IntensityTransform::KernelArgs() const {
+  const auto scale =
+      static_cast<int32_t>(uint32_t{intensityFactor} * static_cast<uint32_t>(tables_.contFix));
+  return {fast_.hueCode.data(), tables_.satFix, tables_.brightFix, scale, fast_.hueAngles};
 }
 
 template <class Wide>
-Bgr IntensityTransform::Transform(int b, int g, int r) const {
+Bgr IntensityTransform::Pixel(int b, int g, int r) const {
+  const IntensityTables& t = tables_;
   const int mx = std::max({r, g, b});
   const int mn = std::min({r, g, b});
   const int s = r + g + b;
@@ -77,14 +83,14 @@ Bgr IntensityTransform::Transform(int b, int g, int r) const {
   const int d = s >= 3 * mid ? (3 * mx - s) >> 1 : (s - 3 * mn) >> 1;
   const SectorSign src = SourceSector(r, g, b);
   const int row = (d - src.sign * (s - 3 * mid)) >> 1;
-  const int32_t code = hueSector[NormaliseHue(hueFromDiff[row][d] + 60 * src.sector)];
+  const int32_t code = t.hueSector[NormaliseHue(t.hueFromDiff[row][d] + 60 * src.sector)];
   const int sector = code >> 9;
   const int f = code & 511;
 
-  const int32_t amp = Clamp<int32_t>(satFix * d, 0, kFullScale);
+  const int32_t amp = Clamp<int32_t>(t.satFix * d, 0, kFullScale);
   const int32_t i3 =
       3 * static_cast<int32_t>(Clamp<Wide>(
-              ((Wide{intensityFactor * s} * contFix + 512) >> 10) + brightFix, 0, kFullScale));
+              ((Wide{intensityFactor * s} * t.contFix + 512) >> 10) + t.brightFix, 0, kFullScale));
 
   auto part = [amp](int k) { return (2 * k * amp + 256) >> 9; };
   auto plus = [&](int k) { return Third((i3 + part(k) + 256) >> 9); };
@@ -121,28 +127,28 @@ Bgr IntensityTransform::Transform(int b, int g, int r) const {
              static_cast<uint8_t>(Clamp(red, 0, 255))};
 }
 
-// Flattened: called, Transform returned its three bytes through the stack, stored a byte at a
+// Flattened: called, Pixel returned its three bytes through the stack, stored a byte at a
 // time and read back wider, a read no store forwards to (once per pixel on 32-bit x86, twice on
 // x86-64).
 template <class Wide>
 [[gnu::flatten]] void IntensityTransform::ProcessWith(const FrameView& frame) const {
-  ProcessFrame(frame, [this](int b, int g, int r) { return Transform<Wide>(b, g, r); });
+  ProcessFrame(frame, [this](int b, int g, int r) { return Pixel<Wide>(b, g, r); });
 }
 
 Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
-  return needsWide ? Transform<int64_t>(b, g, r) : Transform<int32_t>(b, g, r);
+  return needsWide_ ? Pixel<int64_t>(b, g, r) : Pixel<int32_t>(b, g, r);
 }
 
 void IntensityTransform::Process(const FrameView& frame) const {
   // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
-  if (!needsWide && simdLevel != SimdLevel::kScalar &&
+  if (!needsWide_ && fast_.level != SimdLevel::kScalar &&
       (frame.pixelStep == 3 || frame.pixelStep == 4)) {
-    const x86::IntensityRow row = rows.rows[hueCodesHow][frame.pixelStep - 3];
-    const x86::IntensityArgs args = KernelArgs();
+    const fast_path::IntensityRow row = fast_.rows.rows[fast_.hueCodes][frame.pixelStep - 3];
+    const fast_path::IntensityArgs args = KernelArgs();
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }
-  needsWide ? ProcessWith<int64_t>(frame) : ProcessWith<int32_t>(frame);
+  needsWide_ ? ProcessWith<int64_t>(frame) : ProcessWith<int32_t>(frame);
 }
 
 }  // namespace tinct

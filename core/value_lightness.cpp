@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "core/int_range.h"
-#include "core/x86/derived_tables.h"
+#include "core/fast_path/derived_tables.h"
 
 namespace tinct {
 namespace {
 
 // Every 32-bit intermediate of the per-pixel formulas, bounded over all pixels for these
 // parameters. Interval bounds are conservative: a false "may overflow" only costs speed.
-bool FitsIn32Bits(const FixedParams& fx, BrightnessMode mode) {
+bool FitsIn32Bits(const FixedParams& fx, Model model) {
   Int32Watch w;
   const IntRange cont = Point(fx.contFix), bright = Point(fx.brightFix);
   // Cells read have n <= k, so a non-negative factor never exceeds satFix; a negative one
@@ -18,7 +18,7 @@ bool FitsIn32Bits(const FixedParams& fx, BrightnessMode mode) {
   const IntRange s = fx.satFix >= 0 ? IntRange{0, fx.satFix} : IntRange{255LL * fx.satFix, 0};
   const IntRange level{0, kFullScale};
   IntRange chr, m;
-  if (mode == BrightnessMode::kValue) {
+  if (model == Model::kValue) {
     w(w(w(cont * IntRange{0, 255}) + bright));
     chr = w(w(level * s) + Point(256)) >> 9;
     m = w(level - chr);
@@ -35,81 +35,85 @@ bool FitsIn32Bits(const FixedParams& fx, BrightnessMode mode) {
 
 }  // namespace
 
-ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, BrightnessMode mode,
+ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Model model,
                                                  std::optional<SimdLevel> simd)
-    : brightnessMode(mode) {
+    : model_(model) {
   const FixedParams fx = ConvertParameters(params);
-  satFix = fx.satFix;
-  brightFix = fx.brightFix;
-  contFix = fx.contFix;
-  BuildHueFromDiff(params.hue, -256, 512, hueFromDiff.data());
-  BuildHueSector(hueSector);
+  ValueLightnessTables& t = tables_;
+  t.satFix = fx.satFix;
+  t.brightFix = fx.brightFix;
+  t.contFix = fx.contFix;
+  BuildHueFromDiff(params.hue, -256, 512, t.hueFromDiff.data());
+  BuildHueSector(t.hueSector);
   // 255 x satFix stays inside int32 because the conversion saturates |sat| at 16384.
-  const int64_t cap = 255LL * satFix;
+  const int64_t cap = 255LL * t.satFix;
   for (int n = 0; n < 256; ++n) {
-    satQuotient[n][0] = 0;
+    t.satQuotient[n][0] = 0;
     for (int k = 1; k < 256; ++k) {
-      const int64_t v = static_cast<int32_t>((static_cast<double>(n) / k) * satFix + 0.5);
+      const int64_t v = static_cast<int32_t>((static_cast<double>(n) / k) * t.satFix + 0.5);
       const int64_t u = v >= 0 ? v : 0;
-      satQuotient[n][k] = static_cast<int32_t>(cap < u ? cap : u);
+      t.satQuotient[n][k] = static_cast<int32_t>(cap < u ? cap : u);
     }
   }
-  needsWide = !FitsIn32Bits(fx, mode);
+  needsWide_ = !FitsIn32Bits(fx, model);
 
-  const SimdWork work = mode == BrightnessMode::kValue ? SimdWork::kValue : SimdWork::kLightness;
-  simdLevel = needsWide ? SimdLevel::kScalar : ChooseSimdLevel(simd, work);
-  if (simdLevel != SimdLevel::kScalar && !x86::SectorsStepBySixty(hueSector))
-    simdLevel = SimdLevel::kScalar;
-  rows = x86::SelectValueLightnessRows(simdLevel);
-  if (!rows.value[x86::kRead][x86::kRead][0]) simdLevel = SimdLevel::kScalar;
-  hueAngles = x86::HueAnglesOf(ReduceHue(params.hue), -60);  // hue -60..+60 degrees
+  // Chosen even for a wide instance, so that a TINCT_SIMD naming no level fails every build alike.
+  const SimdLevel chosen = ChooseSimdLevel(simd, model);
+  fast_.level = needsWide_ ? SimdLevel::kScalar : chosen;
+  if (fast_.level != SimdLevel::kScalar && !fast_path::SectorsStepBySixty(t.hueSector))
+    fast_.level = SimdLevel::kScalar;
+  fast_.rows = fast_path::SelectValueLightnessRows(fast_.level);
+  if (!fast_.rows.value[fast_path::kRead][fast_path::kRead][0]) fast_.level = SimdLevel::kScalar;
+  fast_.hueAngles = fast_path::HueAnglesOf(ReduceHue(params.hue), -60);  // hue -60..+60 degrees
   ChooseFastPathReads();
 }
 
 void ValueLightnessTransform::ChooseFastPathReads() {
-  hueCodesHow = quotientsHow = x86::kRead;
-  if (simdLevel == SimdLevel::kScalar) return;
-  hueCodesHow = x86::HowToGetHueCodes(rows.hueCodes, hueAngles, hueFromDiff.data(), -256, 512,
-                                      hueSector);
-  quotientsHow = x86::HowToGetQuotients(rows.satQuotients, satFix, satQuotient);
-  if (hueCodesHow == x86::kRead)
-    x86::BuildHueCodes(hueFromDiff.data(), -256, 512, hueSector, hueCode.data());
+  fast_.hueCodes = fast_.quotients = fast_path::kRead;
+  if (fast_.level == SimdLevel::kScalar) return;
+  const ValueLightnessTables& t = tables_;
+  fast_.hueCodes = fast_path::HowToGetHueCodes(fast_.rows.hueCodes, fast_.hueAngles,
+                                               t.hueFromDiff.data(), -256, 512, t.hueSector);
+  fast_.quotients = fast_path::HowToGetQuotients(fast_.rows.satQuotients, t.satFix, t.satQuotient);
+  if (fast_.hueCodes == fast_path::kRead)
+    fast_path::BuildHueCodes(t.hueFromDiff.data(), -256, 512, t.hueSector, fast_.hueCode.data());
 }
 
-x86::ValueLightnessArgs ValueLightnessTransform::KernelArgs() const {
-  return {hueCode.data(), reinterpret_cast<const int32_t*>(satQuotient.data()), brightFix, contFix,
-          hueAngles, satFix};
+fast_path::ValueLightnessArgs ValueLightnessTransform::KernelArgs() const {
+  return {fast_.hueCode.data(), reinterpret_cast<const int32_t*>(tables_.satQuotient.data()),
+          tables_.brightFix, tables_.contFix, fast_.hueAngles, tables_.satFix};
 }
 
-template <class Wide, BrightnessMode kMode>
-Bgr ValueLightnessTransform::Transform(int b, int g, int r) const {
+template <class Wide, Model kModel>
+Bgr ValueLightnessTransform::Pixel(int b, int g, int r) const {
+  const ValueLightnessTables& t = tables_;
   const int mx = std::max({r, g, b});
   const int mn = std::min({r, g, b});
   const int c = mx - mn;
   int32_t h;
   if (r == mx) {
-    h = hueFromDiff[g - b + 256][c];
+    h = t.hueFromDiff[g - b + 256][c];
   } else if (g == mx) {
-    h = hueFromDiff[b - r + 256][c] + 120;
+    h = t.hueFromDiff[b - r + 256][c] + 120;
   } else {
-    h = hueFromDiff[r - g + 256][c] + 240;
+    h = t.hueFromDiff[r - g + 256][c] + 240;
   }
-  const int32_t code = hueSector[NormaliseHue(h)];
+  const int32_t code = t.hueSector[NormaliseHue(h)];
   const int sector = code >> 9;
   const Wide f = code & 511;
 
   Wide chr, m;
-  if constexpr (kMode == BrightnessMode::kValue) {
-    const Wide s = satQuotient[c][mx];
-    const Wide v = Clamp<Wide>(Wide{contFix} * mx + brightFix, 0, kFullScale);
+  if constexpr (kModel == Model::kValue) {
+    const Wide s = t.satQuotient[c][mx];
+    const Wide v = Clamp<Wide>(Wide{t.contFix} * mx + t.brightFix, 0, kFullScale);
     chr = (v * s + 256) >> 9;
     m = v - chr;
   } else {
     // The half of the source pixel picks both the saturation cell and the chroma formula.
     const int l2 = mx + mn;
     const bool dark = l2 <= 255;
-    const Wide s = satQuotient[c][dark ? l2 : 510 - l2];
-    const Wide l = Clamp<Wide>(Wide{brightFix} + ((Wide{contFix} * l2) >> 1), 0, kFullScale);
+    const Wide s = t.satQuotient[c][dark ? l2 : 510 - l2];
+    const Wide l = Clamp<Wide>(Wide{t.brightFix} + ((Wide{t.contFix} * l2) >> 1), 0, kFullScale);
     chr = ((dark ? 2 * l : 2 * (kFullScale - l)) * s + 256) >> 9;
     m = l - (chr >> 1);
   }
@@ -131,42 +135,42 @@ Bgr ValueLightnessTransform::Transform(int b, int g, int r) const {
   return Bgr{ToLevel(blue), ToLevel(green), ToLevel(red)};
 }
 
-// Flattened: called, Transform returned its three bytes through the stack, stored a byte at a
+// Flattened: called, Pixel returned its three bytes through the stack, stored a byte at a
 // time and read back wider, a read no store forwards to (once per pixel on 32-bit x86, twice on
 // x86-64).
-template <class Wide, BrightnessMode kMode>
+template <class Wide, Model kModel>
 [[gnu::flatten]] void ValueLightnessTransform::ProcessWith(const FrameView& frame) const {
-  ProcessFrame(frame, [this](int b, int g, int r) { return Transform<Wide, kMode>(b, g, r); });
+  ProcessFrame(frame, [this](int b, int g, int r) { return Pixel<Wide, kModel>(b, g, r); });
 }
 
 Bgr ValueLightnessTransform::TransformPixel(int b, int g, int r) const {
-  const bool value = brightnessMode == BrightnessMode::kValue;
-  if (needsWide) {
-    return value ? Transform<int64_t, BrightnessMode::kValue>(b, g, r)
-                 : Transform<int64_t, BrightnessMode::kLightness>(b, g, r);
+  const bool value = model_ == Model::kValue;
+  if (needsWide_) {
+    return value ? Pixel<int64_t, Model::kValue>(b, g, r)
+                 : Pixel<int64_t, Model::kLightness>(b, g, r);
   }
-  return value ? Transform<int32_t, BrightnessMode::kValue>(b, g, r)
-               : Transform<int32_t, BrightnessMode::kLightness>(b, g, r);
+  return value ? Pixel<int32_t, Model::kValue>(b, g, r)
+               : Pixel<int32_t, Model::kLightness>(b, g, r);
 }
 
 void ValueLightnessTransform::Process(const FrameView& frame) const {
-  const bool value = brightnessMode == BrightnessMode::kValue;
+  const bool value = model_ == Model::kValue;
   // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
-  if (!needsWide && simdLevel != SimdLevel::kScalar &&
+  if (!needsWide_ && fast_.level != SimdLevel::kScalar &&
       (frame.pixelStep == 3 || frame.pixelStep == 4)) {
-    const x86::ValueLightnessRow row = (value ? rows.value : rows.lightness)[hueCodesHow]
-                                                                          [quotientsHow]
-                                                                          [frame.pixelStep - 3];
-    const x86::ValueLightnessArgs args = KernelArgs();
+    const fast_path::ValueLightnessRow row =
+        (value ? fast_.rows.value : fast_.rows.lightness)[fast_.hueCodes][fast_.quotients]
+                                                         [frame.pixelStep - 3];
+    const fast_path::ValueLightnessArgs args = KernelArgs();
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;
   }
-  if (needsWide) {
-    value ? ProcessWith<int64_t, BrightnessMode::kValue>(frame)
-          : ProcessWith<int64_t, BrightnessMode::kLightness>(frame);
+  if (needsWide_) {
+    value ? ProcessWith<int64_t, Model::kValue>(frame)
+          : ProcessWith<int64_t, Model::kLightness>(frame);
   } else {
-    value ? ProcessWith<int32_t, BrightnessMode::kValue>(frame)
-          : ProcessWith<int32_t, BrightnessMode::kLightness>(frame);
+    value ? ProcessWith<int32_t, Model::kValue>(frame)
+          : ProcessWith<int32_t, Model::kLightness>(frame);
   }
 }
 

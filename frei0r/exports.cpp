@@ -8,8 +8,10 @@ extern "C" {
 #pragma GCC visibility pop
 }
 
+#include <cstdio>
 #include <new>
 
+#include "core/fast_path/simd_level.h"
 #include "frei0r/effects.h"
 #include "frei0r/instance.h"
 
@@ -60,6 +62,13 @@ void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   if (!Instance::AcceptsSize(width, height)) return nullptr;
+  // frei0r has no error channel: the host learns of the failure, the user reads why on stderr.
+  if (const char* simd = tinct::UnknownSimdEnvironment()) {
+    std::fputs("tinct: ", stderr);
+    std::fprintf(stderr, tinct::kUnknownSimdFormat, simd);
+    std::fputs("\n", stderr);
+    return nullptr;
+  }
   return new (std::nothrow) Instance(kModel, width, height);
 }
 

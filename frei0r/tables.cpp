@@ -1,7 +1,6 @@
 #include "frei0r/tables.h"
 
-#include "core/intensity.h"
-#include "core/value_lightness.h"
+#include "core/transform.h"
 
 namespace tinct::frei0r {
 namespace {
@@ -15,24 +14,21 @@ Parameters ArgumentsOf(const Settings& s) {
   return p;
 }
 
-template <class Transform>
 class TablesOf final : public Tables {
  public:
-  template <class... ModeArgs>
-  explicit TablesOf(const Settings& s, ModeArgs... mode)
-      : Tables(s), transform(ArgumentsOf(s), mode...) {}
-  void Process(const FrameView& frame) const override { transform.Process(frame); }
+  TablesOf(const Settings& s, tinct::Model model)
+      : Tables(s), transform(MakeTransform(model, ArgumentsOf(s))) {}
+  void Process(const FrameView& frame) const override { transform->Process(frame); }
 
  private:
-  const Transform transform;
+  const std::unique_ptr<const Transform> transform;
 };
 
 }  // namespace
 
 std::shared_ptr<const Tables> BuildTables(Model model, const Settings& settings) {
-  if (model == Model::kTinctivo) return std::make_shared<TablesOf<IntensityTransform>>(settings);
-  const BrightnessMode mode = settings.lightness ? BrightnessMode::kLightness : BrightnessMode::kValue;
-  return std::make_shared<TablesOf<ValueLightnessTransform>>(settings, mode);
+  if (model == Model::kTinctivo) return std::make_shared<TablesOf>(settings, tinct::Model::kIntensity);
+  return std::make_shared<TablesOf>(settings, settings.lightness ? tinct::Model::kLightness : tinct::Model::kValue);
 }
 
 }  // namespace tinct::frei0r

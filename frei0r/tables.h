@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/wheel.h"
+#include "core/frame_walk.h"
 #include "frei0r/settings.h"
 
 namespace tinct::frei0r {
@@ -23,7 +23,8 @@ class Tables {
 };
 
 // The core's tables for these arguments: the expensive step (about 1 MiB of tables for HSV and
-// HSL, 400 KiB for HSI). Throws std::bad_alloc.
+// HSL, 400 KiB for HSI). Throws std::bad_alloc, or std::invalid_argument for a TINCT_SIMD that
+// names no level.
 std::shared_ptr<const Tables> BuildTables(Model model, const Settings& settings);
 
 }  // namespace tinct::frei0r

@@ -9,11 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/simd/instances.h"
+#include "core/transform.h"
+#include "tests/simd/cpu_levels.h"
 
 using namespace tinct;
-using tinct::testing::Instance;
-using tinct::testing::Model;
 
 namespace {
 
@@ -74,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   std::vector<uint8_t> expected = original;
-  Instance(model, p, SimdLevel::kScalar).Process(view(expected));
+  MakeTransform(model, p, SimdLevel::kScalar)->Process(view(expected));
   for (SimdLevel level : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!tinct::testing::CpuHas(level)) continue;
     std::vector<uint8_t> got = original;
-    Instance(model, p, level).Process(view(got));
+    MakeTransform(model, p, level)->Process(view(got));
     if (got != expected) {
       std::fprintf(stderr, "%s differs from scalar: %s step %d %dx%d pad %d %s hue %g sat %g bright %g cont %g\n",
-                   SimdLevelName(level), tinct::testing::ModelName(model), step, width, height, pad,
+                   SimdLevelName(level), ModelName(model), step, width, height, pad,
                    bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
       std::abort();
     }

@@ -5,8 +5,6 @@
 // then nothing has been allocated either.
 #include "plugin/create_filters.h"
 
-#include <new>
-
 #include "plugin/ascii_compare.h"
 #include "plugin/filters.h"
 #include "plugin/messages.h"
@@ -32,6 +30,14 @@ Parameters ReadParameters(const AVSValue& args) {
   return p;
 }
 
+// A TINCT_SIMD that names no level fails the creation, as a misspelt --simd fails the CLI. The
+// value comes from the environment, so the message owns nothing.
+bool SimdEnvironmentUsable(IScriptEnvironment* env) {
+  const char* simd = UnknownSimdEnvironment();
+  if (simd) env->ThrowError(kUnknownSimdFormat, simd);
+  return !simd;
+}
+
 // defaultKeyword: what position 5 means when absent. Tinctessa's array has only five
 // elements, so args[5] is the array itself and it always reads its default, "lightness".
 AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
@@ -41,17 +47,18 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
     case Source::kNotRgb: env->ThrowError("%s", kTinctoraNeedsRgb); return AVSValue();
     case Source::kRgb: break;
   }
-  BrightnessMode mode = BrightnessMode::kValue;
+  Model model = Model::kValue;
   if (const char* keyword = args[5].AsString(defaultKeyword)) {
     if (EqualsIgnoringAsciiCase(keyword, "lightness")) {
-      mode = BrightnessMode::kLightness;
+      model = Model::kLightness;
     } else if (!EqualsIgnoringAsciiCase(keyword, "value")) {
       env->ThrowError("%s", kInvalidBrightness);
       return AVSValue();
     }
   }
-  // Tables (~770 KiB) live inside the instance: one allocation, which may fail.
-  IClip* filter = new (std::nothrow) ValueLightnessFilter(args[0].AsClip(), ReadParameters(args), mode);
+  if (!SimdEnvironmentUsable(env)) return AVSValue();
+  // The transform's tables (1026 KiB) live inside it: two allocations, which may fail.
+  IClip* filter = NewFilter(args[0].AsClip(), model, ReadParameters(args));
   if (!filter) {
     env->ThrowError("%s", kTinctoraNoMemory);
     return AVSValue();
@@ -75,7 +82,8 @@ AVSValue CreateTinctivo(const AVSValue& args, void*, IScriptEnvironment* env) {
     case Source::kNotRgb: env->ThrowError("%s", kTinctivoNeedsRgb); return AVSValue();
     case Source::kRgb: break;
   }
-  IClip* filter = new (std::nothrow) IntensityFilter(args[0].AsClip(), ReadParameters(args));
+  if (!SimdEnvironmentUsable(env)) return AVSValue();
+  IClip* filter = NewFilter(args[0].AsClip(), Model::kIntensity, ReadParameters(args));
   if (!filter) {
     env->ThrowError("%s", kTinctivoNoMemory);
     return AVSValue();

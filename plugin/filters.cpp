@@ -1,10 +1,12 @@
 #include "plugin/filters.h"
 
+#include <new>
+#include <utility>
+
 namespace tinct::plugin {
 namespace {
 
 // Fetch frame n of the source, make it ours, adjust it in place and hand the same frame back.
-template <class Transform>
 PVideoFrame AdjustFrame(IClip& child, int n, IScriptEnvironment* env, const Transform& transform,
                         int pixelStep) {
   PVideoFrame frame = child.GetFrame(n, env);
@@ -21,19 +23,18 @@ PVideoFrame AdjustFrame(IClip& child, int n, IScriptEnvironment* env, const Tran
 
 int PixelStep(const VideoInfo& vi) { return (vi.pixel_type & CS_BGR24) == CS_BGR24 ? 3 : 4; }
 
-ValueLightnessFilter::ValueLightnessFilter(const PClip& source, const Parameters& params,
-                                           BrightnessMode mode)
-    : GenericVideoFilter(source), transform(params, mode), pixelStep(PixelStep(vi)) {}
+TransformFilter::TransformFilter(const PClip& source, std::unique_ptr<const Transform> transform)
+    : GenericVideoFilter(source), transform(std::move(transform)), pixelStep(PixelStep(vi)) {}
 
-PVideoFrame ValueLightnessFilter::GetFrame(int n, IScriptEnvironment* env) {
-  return AdjustFrame(*child.get(), n, env, transform, pixelStep);
+PVideoFrame TransformFilter::GetFrame(int n, IScriptEnvironment* env) {
+  return AdjustFrame(*child.get(), n, env, *transform, pixelStep);
 }
 
-IntensityFilter::IntensityFilter(const PClip& source, const Parameters& params)
-    : GenericVideoFilter(source), transform(params), pixelStep(PixelStep(vi)) {}
-
-PVideoFrame IntensityFilter::GetFrame(int n, IScriptEnvironment* env) {
-  return AdjustFrame(*child.get(), n, env, transform, pixelStep);
+IClip* NewFilter(const PClip& source, Model model, const Parameters& params) noexcept {
+  std::unique_ptr<const Transform> t = MakeTransform(model, params, std::nullopt, std::nothrow);
+  if (!t) return nullptr;
+  // Where this allocation fails, t still owns the transform and frees it on return.
+  return new (std::nothrow) TransformFilter(source, std::move(t));
 }
 
 }  // namespace tinct::plugin

@@ -10,10 +10,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/x86/row_kernels.h"
+#include "core/fast_path/row_kernels.h"
 
 namespace tinct::x86 {
 namespace {
+
+using fast_path::HueAngles;
+using fast_path::IntensityArgs;
+using fast_path::IntensityRows;
+using fast_path::kCellSources;
+using fast_path::kInDouble;
+using fast_path::kInSingle;
+using fast_path::kRead;
+using fast_path::ValueLightnessArgs;
+using fast_path::ValueLightnessRows;
 
 constexpr int32_t kFull = 130560;  // full-scale level, 255 x 512
 
@@ -388,9 +398,9 @@ void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
     rows[kHue][kQuotient][0] = ValueLightnessRow<Isa, 3, kLightness, kHue, kQuotient>;
     rows[kHue][kQuotient][1] = ValueLightnessRow<Isa, 4, kLightness, kHue, kQuotient>;
   }
-  if constexpr (kQuotient + 1 < kHowCount) {
+  if constexpr (kQuotient + 1 < kCellSources) {
     PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows);
-  } else if constexpr (kHue + 1 < kHowCount) {
+  } else if constexpr (kHue + 1 < kCellSources) {
     PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue + 1, 0>(rows);
   }
 }

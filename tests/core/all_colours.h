@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/wheel.h"
+#include "core/frame_walk.h"
 
 namespace tinct::testing {
 

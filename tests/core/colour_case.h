@@ -1,9 +1,12 @@
 // Worked examples as (red, green, blue) triples, the way colours are usually written.
 #pragma once
 
-#include <ostream>
+#include <gtest/gtest.h>
 
-#include "core/wheel.h"
+#include <ostream>
+#include <string>
+
+#include "core/transform.h"
 
 namespace tinct::testing {
 
@@ -16,10 +19,25 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-template <class Transform>
-Rgb Apply(const Transform& t, Rgb in) {
+inline Rgb Apply(const Transform& t, Rgb in) {
   const Bgr out = t.TransformPixel(in.b, in.g, in.r);
   return Rgb{out.r, out.g, out.b};
+}
+
+// A worked example: one colour through one model, the result worked out by hand.
+struct PixelCase {
+  const char* name;
+  Parameters params;
+  Model model;
+  Rgb in, want;
+};
+
+inline void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+inline std::string PixelCaseName(const ::testing::TestParamInfo<PixelCase>& info) {
+  return info.param.name;
+}
+inline void ExpectWorked(const PixelCase& c) {
+  EXPECT_EQ(Apply(*MakeTransform(c.model, c.params), c.in), c.want);
 }
 
 // Largest per-channel difference between each colour and its transform, and how many stay

@@ -13,42 +13,33 @@ namespace {
 using testing::Apply;
 using testing::Rgb;
 
-struct Case {
-  const char* name;
-  Parameters params;
-  Rgb in, want;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = testing::PixelCase;
+constexpr Model kIntensity = Model::kIntensity;
 
 class IntensityExample : public ::testing::TestWithParam<Case> {};
 
-TEST_P(IntensityExample, Pixel) {
-  const Case& c = GetParam();
-  const auto t = std::make_unique<IntensityTransform>(c.params);
-  EXPECT_EQ(Apply(*t, c.in), c.want);
-}
+TEST_P(IntensityExample, Pixel) { testing::ExpectWorked(GetParam()); }
 
 const Parameters kDefault{};
 
 INSTANTIATE_TEST_SUITE_P(
     Worked, IntensityExample,
-    ::testing::Values(Case{"red_keeps", kDefault, {255, 0, 0}, {255, 0, 0}},
-                      Case{"orange_keeps", kDefault, {200, 100, 50}, {200, 100, 50}},
-                      Case{"white_keeps", kDefault, {255, 255, 255}, {255, 255, 255}},
-                      Case{"black_keeps", kDefault, {0, 0, 0}, {0, 0, 0}},
-                      Case{"cyanish_rounds", kDefault, {0, 190, 200}, {0, 191, 199}},
-                      Case{"near_cyan_rounds", kDefault, {0, 255, 253}, {0, 254, 254}},
-                      Case{"blue_whole_degrees", kDefault, {0, 2, 221}, {0, 4, 221}},
-                      Case{"hue120", {120, 1, 0, 1}, {255, 0, 0}, {0, 255, 0}},
-                      Case{"sat0_mean", {0, 0, 0, 1}, {200, 100, 50}, {117, 117, 117}},
-                      Case{"sat2", {0, 2, 0, 1}, {200, 100, 50}, {255, 83, 0}},
-                      Case{"bright20_grey", {0, 1, 20, 1}, {100, 100, 100}, {120, 120, 120}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(Case{"red_keeps", kDefault, kIntensity, {255, 0, 0}, {255, 0, 0}},
+                      Case{"orange_keeps", kDefault, kIntensity, {200, 100, 50}, {200, 100, 50}},
+                      Case{"white_keeps", kDefault, kIntensity, {255, 255, 255}, {255, 255, 255}},
+                      Case{"black_keeps", kDefault, kIntensity, {0, 0, 0}, {0, 0, 0}},
+                      Case{"cyanish_rounds", kDefault, kIntensity, {0, 190, 200}, {0, 191, 199}},
+                      Case{"near_cyan_rounds", kDefault, kIntensity, {0, 255, 253}, {0, 254, 254}},
+                      Case{"blue_whole_degrees", kDefault, kIntensity, {0, 2, 221}, {0, 4, 221}},
+                      Case{"hue120", {120, 1, 0, 1}, kIntensity, {255, 0, 0}, {0, 255, 0}},
+                      Case{"sat0_mean", {0, 0, 0, 1}, kIntensity, {200, 100, 50}, {117, 117, 117}},
+                      Case{"sat2", {0, 2, 0, 1}, kIntensity, {200, 100, 50}, {255, 83, 0}},
+                      Case{"bright20_grey", {0, 1, 20, 1}, kIntensity, {100, 100, 100}, {120, 120, 120}}),
+    testing::PixelCaseName);
 
 TEST(Thirds, TableAndClampedReads) {
   const auto t = std::make_unique<IntensityTransform>(kDefault);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(t->thirds[i], (i + 1) / 3) << i;
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(t->Tables().thirds[i], (i + 1) / 3) << i;
   EXPECT_EQ(t->Third(-510), 0);
   EXPECT_EQ(t->Third(-1), 0);
   EXPECT_EQ(t->Third(1023), 341);
@@ -56,7 +47,7 @@ TEST(Thirds, TableAndClampedReads) {
 }
 
 TEST(IntensityDomain, DefaultsReproduceEveryColourWithinTwo) {
-  const auto t = std::make_unique<IntensityTransform>(kDefault);
+  const auto t = MakeTransform(Model::kIntensity, kDefault);
   ASSERT_FALSE(t->NeedsWide());
   const testing::DomainStats st =
       testing::MeasureAllColours([&](const FrameView& v) { t->Process(v); });

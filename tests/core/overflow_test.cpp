@@ -11,6 +11,7 @@
 #include "all_colours.h"
 #include "colour_case.h"
 #include "core/intensity.h"
+#include "core/transform.h"
 #include "core/value_lightness.h"
 
 namespace tinct {
@@ -22,8 +23,6 @@ using testing::Rgb;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kFloatMax = 3.4028234663852886e38;
-
-enum class Model { kValue, kLightness, kIntensity };
 
 struct Sweep {
   const char* name;
@@ -86,8 +85,7 @@ void SweepAllColours(std::unique_ptr<Transform> t) {
   std::vector<uint8_t> frame = testing::AllColoursFrame();
   t->Process(testing::ViewOf(frame));
   if (!t->NeedsWide()) {
-    t->needsWide = true;
-    t->simdLevel = SimdLevel::kScalar;
+    t->TakeWidePath();
     std::vector<uint8_t> wide = testing::AllColoursFrame();
     t->Process(testing::ViewOf(wide));
     EXPECT_EQ(frame, wide);
@@ -100,9 +98,7 @@ TEST_P(OverflowSweep, AllColoursDefined) {
   if (c.model == Model::kIntensity) {
     SweepAllColours(std::make_unique<IntensityTransform>(c.sweep.params));
   } else {
-    SweepAllColours(std::make_unique<ValueLightnessTransform>(
-        c.sweep.params,
-        c.model == Model::kValue ? BrightnessMode::kValue : BrightnessMode::kLightness));
+    SweepAllColours(std::make_unique<ValueLightnessTransform>(c.sweep.params, c.model));
   }
 }
 
@@ -114,8 +110,7 @@ std::vector<SweepCase> AllSweeps() {
 }
 
 std::string SweepName(const ::testing::TestParamInfo<SweepCase>& info) {
-  static const char* const kModel[] = {"value", "lightness", "intensity"};
-  return std::string(info.param.sweep.name) + "_" + kModel[static_cast<int>(info.param.model)];
+  return std::string(info.param.sweep.name) + "_" + ModelName(info.param.model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Extremes, OverflowSweep, ::testing::ValuesIn(AllSweeps()), SweepName);
@@ -123,27 +118,27 @@ INSTANTIATE_TEST_SUITE_P(Extremes, OverflowSweep, ::testing::ValuesIn(AllSweeps(
 TEST(OverflowPath, ChosenOnlyWhereNeeded) {
   const struct {
     Parameters p;
-    BrightnessMode mode;
+    Model model;
     bool wide;
   } cases[] = {
-      {{0, 1, 0, 1}, BrightnessMode::kValue, false},
-      {{0, 10, 255, 10}, BrightnessMode::kValue, false},
-      {{0, 10, -255, 10}, BrightnessMode::kLightness, false},
-      {{0, -0.12, 0, 1}, BrightnessMode::kValue, false},
-      {{0, -0.13, 0, 1}, BrightnessMode::kValue, true},
-      {{0, -0.06, 0, 1}, BrightnessMode::kLightness, false},
-      {{0, -0.07, 0, 1}, BrightnessMode::kLightness, true},
-      {{0, 16, 0, 1}, BrightnessMode::kLightness, false},
-      {{0, 16.2, 0, 1}, BrightnessMode::kLightness, true},
-      {{0, 32, 0, 1}, BrightnessMode::kValue, false},
-      {{0, 32.2, 0, 1}, BrightnessMode::kValue, true},
+      {{0, 1, 0, 1}, Model::kValue, false},
+      {{0, 10, 255, 10}, Model::kValue, false},
+      {{0, 10, -255, 10}, Model::kLightness, false},
+      {{0, -0.12, 0, 1}, Model::kValue, false},
+      {{0, -0.13, 0, 1}, Model::kValue, true},
+      {{0, -0.06, 0, 1}, Model::kLightness, false},
+      {{0, -0.07, 0, 1}, Model::kLightness, true},
+      {{0, 16, 0, 1}, Model::kLightness, false},
+      {{0, 16.2, 0, 1}, Model::kLightness, true},
+      {{0, 32, 0, 1}, Model::kValue, false},
+      {{0, 32.2, 0, 1}, Model::kValue, true},
   };
   for (const auto& c : cases) {
-    const auto t = std::make_unique<ValueLightnessTransform>(c.p, c.mode);
-    EXPECT_EQ(t->NeedsWide(), c.wide) << "sat " << c.p.sat << " mode " << int(c.mode);
+    EXPECT_EQ(MakeTransform(c.model, c.p)->NeedsWide(), c.wide)
+        << "sat " << c.p.sat << " model " << ModelName(c.model);
   }
-  EXPECT_FALSE(std::make_unique<IntensityTransform>(Parameters{0, 1000, 255, 16})->NeedsWide());
-  EXPECT_TRUE(std::make_unique<IntensityTransform>(Parameters{0, 1, 0, 16.1})->NeedsWide());
+  EXPECT_FALSE(MakeTransform(Model::kIntensity, Parameters{0, 1000, 255, 16})->NeedsWide());
+  EXPECT_TRUE(MakeTransform(Model::kIntensity, Parameters{0, 1, 0, 16.1})->NeedsWide());
 }
 
 // Pixels in the region where 32-bit products would wrap, checked against the formulas
@@ -151,22 +146,19 @@ TEST(OverflowPath, ChosenOnlyWhereNeeded) {
 TEST(OverflowPath, ExactPixels) {
   // Value mode, sat -0.5: S = -65280 for every chromatic cell, so the chroma is hugely
   // negative and the lower channels clamp high; top stays V.
-  auto half = std::make_unique<ValueLightnessTransform>(Parameters{0, -0.5, 0, 1},
-                                                         BrightnessMode::kValue);
+  auto half = MakeTransform(Model::kValue, Parameters{0, -0.5, 0, 1});
   ASSERT_TRUE(half->NeedsWide());
   EXPECT_EQ(Apply(*half, Rgb{200, 100, 50}), (Rgb{200, 255, 255}));
-  auto neg = std::make_unique<ValueLightnessTransform>(Parameters{0, -1, 0, 1},
-                                                        BrightnessMode::kValue);
+  auto neg = MakeTransform(Model::kValue, Parameters{0, -1, 0, 1});
   EXPECT_EQ(Apply(*neg, Rgb{200, 100, 50}), (Rgb{200, 255, 255}));
   // Grey 100 with negative saturation: c = 0 reads a capped cell, so chroma is negative too.
   EXPECT_EQ(Apply(*half, Rgb{100, 100, 100}), (Rgb{100, 255, 255}));
   // Value mode, cont 20000 saturates to 16384: V clamps to full scale for any mx > 0.
-  auto cont = std::make_unique<ValueLightnessTransform>(Parameters{0, 1, 0, 20000},
-                                                         BrightnessMode::kValue);
+  auto cont = MakeTransform(Model::kValue, Parameters{0, 1, 0, 20000});
   EXPECT_EQ(Apply(*cont, Rgb{200, 100, 50}), (Rgb{255, 127, 64}));  // hue 20 -> fraction 170
   EXPECT_EQ(Apply(*cont, Rgb{0, 0, 0}), (Rgb{0, 0, 0}));
   // Intensity, cont 20: I clamps to full scale for a bright enough mean; black stays black.
-  auto icont = std::make_unique<IntensityTransform>(Parameters{0, 1, 0, 20});
+  auto icont = MakeTransform(Model::kIntensity, Parameters{0, 1, 0, 20});
   ASSERT_TRUE(icont->NeedsWide());
   EXPECT_EQ(Apply(*icont, Rgb{0, 0, 0}), (Rgb{0, 0, 0}));
   EXPECT_EQ(Apply(*icont, Rgb{100, 100, 100}), (Rgb{255, 255, 255}));

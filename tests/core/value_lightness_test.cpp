@@ -12,25 +12,14 @@ namespace {
 
 using testing::Apply;
 using testing::Rgb;
-constexpr BrightnessMode kValue = BrightnessMode::kValue;
-constexpr BrightnessMode kLight = BrightnessMode::kLightness;
+constexpr Model kValue = Model::kValue;
+constexpr Model kLight = Model::kLightness;
 
-struct Case {
-  const char* name;
-  Parameters params;
-  BrightnessMode mode;
-  Rgb in, want;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = testing::PixelCase;
 
 class ValueLightnessExample : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ValueLightnessExample, Pixel) {
-  const Case& c = GetParam();
-  const auto t = std::make_unique<ValueLightnessTransform>(c.params, c.mode);
-  EXPECT_EQ(Apply(*t, c.in), c.want);
-}
+TEST_P(ValueLightnessExample, Pixel) { testing::ExpectWorked(GetParam()); }
 
 const Parameters kDefault{};
 Parameters Hue(double h) { return {h, 1, 0, 1}; }
@@ -61,12 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"value_bright100_dark", Bright(100), kValue, {100, 20, 0}, {200, 40, 0}},
         Case{"light_bright100_dark_half", Bright(100), kLight, {100, 20, 0}, {255, 60, 0}},
         Case{"value_grey_ignores_hue", Hue(77), kValue, {90, 90, 90}, {90, 90, 90}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::PixelCaseName);
 
-class ValueLightnessDomain : public ::testing::TestWithParam<BrightnessMode> {};
+class ValueLightnessDomain : public ::testing::TestWithParam<Model> {};
 
 TEST_P(ValueLightnessDomain, DefaultsReproduceEveryColourClosely) {
-  const auto t = std::make_unique<ValueLightnessTransform>(kDefault, GetParam());
+  const auto t = MakeTransform(GetParam(), kDefault);
   ASSERT_FALSE(t->NeedsWide());
   const testing::DomainStats st =
       testing::MeasureAllColours([&](const FrameView& v) { t->Process(v); });
@@ -83,15 +72,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, ValueLightnessDomain, ::testing::Values(kValue, 
 
 TEST(SatQuotient, Cells) {
   const auto pos = std::make_unique<ValueLightnessTransform>(Sat(1), kValue);
-  EXPECT_EQ(pos->satQuotient[0][0], 0);
-  EXPECT_EQ(pos->satQuotient[1][2], 256);
-  EXPECT_EQ(pos->satQuotient[1][3], 171);  // 170.67 rounds half up
-  EXPECT_EQ(pos->satQuotient[255][255], 512);
-  EXPECT_EQ(pos->satQuotient[255][1], 255 * 512);  // capped, never read
+  const auto& q = pos->Tables().satQuotient;
+  EXPECT_EQ(q[0][0], 0);
+  EXPECT_EQ(q[1][2], 256);
+  EXPECT_EQ(q[1][3], 171);  // 170.67 rounds half up
+  EXPECT_EQ(q[255][255], 512);
+  EXPECT_EQ(q[255][1], 255 * 512);  // capped, never read
   const auto neg = std::make_unique<ValueLightnessTransform>(Sat(-1), kValue);
-  EXPECT_EQ(neg->satQuotient[0][0], 0);
-  EXPECT_EQ(neg->satQuotient[0][7], -130560);
-  EXPECT_EQ(neg->satQuotient[100][200], -130560);
+  const auto& nq = neg->Tables().satQuotient;
+  EXPECT_EQ(nq[0][0], 0);
+  EXPECT_EQ(nq[0][7], -130560);
+  EXPECT_EQ(nq[100][200], -130560);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "loaded_filter.h"
+#include "tests/support/simd_environment.h"
 
 namespace tinct::frei0r_test {
 namespace {
@@ -101,6 +102,25 @@ TEST_P(EntryPoints, AnySizeFromOneByOneUp) {
     EXPECT_EQ(out.back(), 0xDEADBEEFu);  // nothing written past the frame
     f.destruct(inst);
   }
+}
+
+// frei0r has no error channel: a TINCT_SIMD that names no level refuses the instance, and says
+// why on stderr, instead of letting every frame through unchanged.
+TEST_P(EntryPoints, UnknownSimdLevelRefusesTheInstance) {
+  LoadedFilter f(FilterPath(GetParam().name));
+  ASSERT_NE(f.construct, nullptr);
+  const testing::SimdEnvironment environment;
+  testing::SimdEnvironment::Set("avx3");
+  ::testing::internal::CaptureStderr();
+  const f0r_instance_t refused = f.construct(8, 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tinct: invalid value 'avx3' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)\n");
+  EXPECT_EQ(refused, nullptr);
+  if (refused) f.destruct(refused);
+  testing::SimdEnvironment::Set("sse4.1");
+  const f0r_instance_t inst = f.construct(8, 2);
+  ASSERT_NE(inst, nullptr);
+  f.destruct(inst);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFilter, EntryPoints, ::testing::ValuesIn(kFilters),

@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/intensity.h"
-#include "core/value_lightness.h"
+#include "core/transform.h"
 #include "loaded_filter.h"
 
 namespace tinct::frei0r_test {
@@ -48,14 +47,11 @@ const Case kCases[] = {
 Bytes CoreResult(const Case& c, Bytes frame, unsigned width, unsigned height) {
   const FrameView view{frame.data(), static_cast<ptrdiff_t>(width) * 4, static_cast<int>(width) * 4,
                        static_cast<int>(height), 4};
-  if (std::string(c.filter) == "tinctivo") {
-    std::make_unique<IntensityTransform>(c.args)->Process(view);
-  } else {
-    const bool lightness = c.lightness || std::string(c.filter) == "tinctessa";
-    std::make_unique<ValueLightnessTransform>(c.args,
-                                              lightness ? BrightnessMode::kLightness : BrightnessMode::kValue)
-        ->Process(view);
-  }
+  const bool lightness = c.lightness || std::string(c.filter) == "tinctessa";
+  const Model model = std::string(c.filter) == "tinctivo" ? Model::kIntensity
+                      : lightness                          ? Model::kLightness
+                                                           : Model::kValue;
+  MakeTransform(model, c.args)->Process(view);
   return frame;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wheel.h"
+#include "core/transform.h"
 #include "host/substitute/script_host.h"
 
 namespace tinct::test {
@@ -31,18 +31,16 @@ uint64_t Fnv1a(const BYTE* p, size_t n, uint64_t h = 14695981039346656037ull);
 uint64_t HashRows(const PVideoFrame& frame);
 
 // A copy of the frame adjusted by the core directly.
-template <class Transform>
-std::vector<BYTE> Reference(const PVideoFrame& source, const Transform& t, int pixelStep) {
+inline std::vector<BYTE> Reference(const PVideoFrame& source, const Transform& t, int pixelStep) {
   std::vector<BYTE> out = AllBytes(source);
   t.Process(FrameView{out.data(), source->GetPitch(), source->GetRowSize(), source->GetHeight(), pixelStep});
   return out;
 }
 
-// The same with a transform built for the purpose; transforms are too big for a thread's stack.
-template <class Transform, class... Args>
-std::vector<BYTE> ReferenceWith(const PVideoFrame& source, int pixelStep, const Args&... args) {
-  const std::unique_ptr<Transform> t = std::make_unique<Transform>(args...);
-  return Reference(source, *t, pixelStep);
+// The same with a transform built for the purpose.
+inline std::vector<BYTE> ReferenceWith(const PVideoFrame& source, int pixelStep, Model model,
+                                       const Parameters& params) {
+  return Reference(source, *MakeTransform(model, params), pixelStep);
 }
 
 // Script error text of a call, or "no error".

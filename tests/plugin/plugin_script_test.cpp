@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "core/intensity.h"
-#include "core/value_lightness.h"
 #include "plugin_harness.h"
 
 namespace tinct::test {
@@ -55,10 +53,10 @@ TEST_F(Plugin, RegistersThreeFunctionsInOrder) {
 
 TEST_F(Plugin, DefaultsMatchTheCoreWithDefaultParameters) {
   const PVideoFrame src = rgb32->GetFrame(1, nullptr);
-  EXPECT_EQ(Frame(Call("Tinctora", {rgb32}), 1), ReferenceWith<ValueLightnessTransform>(src, 4, Parameters{}, BrightnessMode::kValue));
+  EXPECT_EQ(Frame(Call("Tinctora", {rgb32}), 1), ReferenceWith(src, 4, Model::kValue, Parameters{}));
   EXPECT_EQ(Frame(Call("Tinctessa", {rgb32}), 1),
-            ReferenceWith<ValueLightnessTransform>(src, 4, Parameters{}, BrightnessMode::kLightness));
-  EXPECT_EQ(Frame(Call("Tinctivo", {rgb32}), 1), ReferenceWith<IntensityTransform>(src, 4, Parameters{}));
+            ReferenceWith(src, 4, Model::kLightness, Parameters{}));
+  EXPECT_EQ(Frame(Call("Tinctivo", {rgb32}), 1), ReferenceWith(src, 4, Model::kIntensity, Parameters{}));
 }
 
 TEST_F(Plugin, DefaultsKeepColoursAsTheModelsDo) {
@@ -84,9 +82,9 @@ TEST_F(Plugin, NamedArgumentsReachTheirParameters) {
   // Positions 1..4 are hue, sat, bright, cont.
   const PVideoFrame src = rgb24->GetFrame(0, nullptr);
   const Parameters p{30.0, 0.75, -12.0, 1.25};
-  EXPECT_EQ(Frame(Call("Tinctivo", {rgb24, 30, 0.75, -12, 1.25})), ReferenceWith<IntensityTransform>(src, 3, p));
+  EXPECT_EQ(Frame(Call("Tinctivo", {rgb24, 30, 0.75, -12, 1.25})), ReferenceWith(src, 3, Model::kIntensity, p));
   EXPECT_EQ(Frame(Call("Tinctora", {rgb24}, {{"cont", 1.25}, {"bright", -12}, {"hue", 30}, {"sat", 0.75}})),
-            ReferenceWith<ValueLightnessTransform>(src, 3, p, BrightnessMode::kValue));
+            ReferenceWith(src, 3, Model::kValue, p));
 }
 
 TEST_F(Plugin, KeywordsSelectTheModelInAnyLetterCase) {
@@ -131,19 +129,19 @@ TEST_F(Plugin, NumbersConvertAsScriptValues) {
     Parameters exact, off;
     exact.*c.member = c.fix / 512.0;
     off.*c.member = (c.fix - 1) / 512.0;
-    struct Model {
+    struct Expected {
       const char* function;
       std::vector<BYTE> exact, off;
     };
-    const Model models[] = {
-        {"Tinctora", ReferenceWith<ValueLightnessTransform>(src, 4, exact, BrightnessMode::kValue),
-         ReferenceWith<ValueLightnessTransform>(src, 4, off, BrightnessMode::kValue)},
-        {"Tinctessa", ReferenceWith<ValueLightnessTransform>(src, 4, exact, BrightnessMode::kLightness),
-         ReferenceWith<ValueLightnessTransform>(src, 4, off, BrightnessMode::kLightness)},
-        {"Tinctivo", ReferenceWith<IntensityTransform>(src, 4, exact), ReferenceWith<IntensityTransform>(src, 4, off)},
+    const Expected models[] = {
+        {"Tinctora", ReferenceWith(src, 4, Model::kValue, exact),
+         ReferenceWith(src, 4, Model::kValue, off)},
+        {"Tinctessa", ReferenceWith(src, 4, Model::kLightness, exact),
+         ReferenceWith(src, 4, Model::kLightness, off)},
+        {"Tinctivo", ReferenceWith(src, 4, Model::kIntensity, exact), ReferenceWith(src, 4, Model::kIntensity, off)},
     };
     bool shows = false;  // one step of fixed point must show in some model, or the case proves nothing
-    for (const Model& m : models) {
+    for (const Expected& m : models) {
       shows |= m.exact != m.off;
       EXPECT_EQ(Frame(Call(m.function, {rgb32}, {{c.name, c.value}}), 2), m.exact) << m.function;
     }
@@ -157,7 +155,7 @@ TEST_F(Plugin, Rgb24IsWalkedThreeBytesAtATimeRgb32FourWithAlphaAndPaddingKept) {
     const PVideoFrame src = clip->GetFrame(0, nullptr);
     const std::vector<BYTE> before = AllBytes(src);
     const std::vector<BYTE> after = Frame(Call("Tinctivo", {clip}, {{"hue", 90}, {"sat", 1.4}}));
-    EXPECT_EQ(after, ReferenceWith<IntensityTransform>(src, step, Parameters{90.0, static_cast<double>(1.4f), 0.0, 1.0}));
+    EXPECT_EQ(after, ReferenceWith(src, step, Model::kIntensity, Parameters{90.0, static_cast<double>(1.4f), 0.0, 1.0}));
     size_t kept = 0, changed = 0;
     for (size_t i = 0; i < after.size(); ++i) {
       const size_t x = i % static_cast<size_t>(src->GetPitch());

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "all_colours.h"
-#include "instances.h"
+#include "core/transform.h"
+#include "cpu_levels.h"
 #include "parameter_table.h"
 
 namespace tinct {
 namespace {
 
 using testing::CpuHas;
-using testing::Instance;
-using testing::Model;
 using testing::ParamCase;
 
 constexpr size_t kPixels = size_t{1} << 24;
@@ -79,24 +78,24 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
   for (const ParamCase& pc : testing::ParamCases(model)) {
     if (!SweptOverAllColours(pc.name)) continue;
     SCOPED_TRACE(pc.name);
-    const Instance scalar(model, pc.params, SimdLevel::kScalar);
-    ASSERT_EQ(scalar.Level(), SimdLevel::kScalar);
-    if (scalar.NeedsWide()) {
+    const auto scalar = MakeTransform(model, pc.params, SimdLevel::kScalar);
+    ASSERT_EQ(scalar->Level(), SimdLevel::kScalar);
+    if (scalar->NeedsWide()) {
       // Outside the 32-bit range no level may take a fast path: nothing to sweep.
-      for (const SimdLevel l : levels) EXPECT_EQ(Instance(model, pc.params, l).Level(), SimdLevel::kScalar);
+      for (const SimdLevel l : levels) EXPECT_EQ(MakeTransform(model, pc.params, l)->Level(), SimdLevel::kScalar);
       continue;
     }
     ref = source;
-    scalar.Process(testing::ViewOf(ref));
+    scalar->Process(testing::ViewOf(ref));
     for (size_t i = 0; i < kPixels; ++i) std::memcpy(&ref24[i * 3], &ref[i * 4], 3);
 
     for (const SimdLevel l : levels) {
       SCOPED_TRACE(SimdLevelName(l));
-      const Instance fast(model, pc.params, l);
-      ASSERT_EQ(fast.Level(), l);
+      const auto fast = MakeTransform(model, pc.params, l);
+      ASSERT_EQ(fast->Level(), l);
 
       got = source;
-      fast.Process(testing::ViewOf(got));
+      fast->Process(testing::ViewOf(got));
       // Alpha is the sentinel in both, so one comparison covers colours and alpha.
       if (got != ref) {
         const size_t i = FirstDifference(ref.data(), got.data(), 4);
@@ -105,7 +104,7 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
       }
 
       got24 = source24;
-      fast.Process(view24);
+      fast->Process(view24);
       if (got24 != ref24) {
         const size_t i = FirstDifference(ref.data(), got24.data(), 3);
         ADD_FAILURE() << "RGB24 differs; " << Describe(&ref[i * 4], &got24[i * 3], i);

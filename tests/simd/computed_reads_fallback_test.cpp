@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "instances.h"
+#include "core/intensity.h"
+#include "core/value_lightness.h"
+#include "cpu_levels.h"
 
 namespace tinct {
 namespace {
@@ -32,7 +34,6 @@ std::vector<uint8_t> TestPixels() {
 }
 
 // The fast path on the instance's level against its own scalar TransformPixel, RGB32 and RGB24.
-template <class Transform>
 void ExpectScalarBytes(const Transform& t) {
   const std::vector<uint8_t> source = TestPixels();
   const int pixels = static_cast<int>(source.size() / 4);
@@ -51,6 +52,13 @@ void ExpectScalarBytes(const Transform& t) {
   }
 }
 
+// The instance computes what is named true (reads the rest), and its bytes are still the scalar ones.
+void ExpectComputedAndExact(const ValueLightnessTransform& t, bool hueCodes, bool quotients) {
+  EXPECT_EQ(t.HueCodesComputed(), hueCodes);
+  EXPECT_EQ(t.QuotientsComputed(), quotients);
+  ExpectScalarBytes(t);
+}
+
 bool SameBgr(Bgr a, Bgr b) { return a.b == b.b && a.g == b.g && a.r == b.r; }
 
 // The levels that compute something, and the ones that compute hue codes.
@@ -62,7 +70,7 @@ std::vector<SimdLevel> Levels(bool hueCodes = false) {
 }
 bool ComputesHueCodes(SimdLevel l) { return l == SimdLevel::kAvx512; }
 
-class ComputedReads : public ::testing::TestWithParam<BrightnessMode> {};
+class ComputedReads : public ::testing::TestWithParam<Model> {};
 
 TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
   if (Levels(true).empty()) GTEST_SKIP() << "no level computing hue codes on this CPU";
@@ -73,12 +81,10 @@ TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
     EXPECT_TRUE(t->HueCodesComputed());
     EXPECT_TRUE(t->QuotientsComputed());
     const Bgr before = t->TransformPixel(100, 150, 200);
-    t->hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
+    t->TablesToAlter().hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     t->ChooseFastPathReads();
-    EXPECT_FALSE(t->HueCodesComputed());
-    EXPECT_TRUE(t->QuotientsComputed());
-    ExpectScalarBytes(*t);
+    ExpectComputedAndExact(*t, false, true);
   }
 }
 
@@ -90,21 +96,17 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
     ASSERT_EQ(t->Level(), l);
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Cell [c][k]: k the largest channel (value) or 510 - (largest + smallest) (lightness).
-    t->satQuotient[100][GetParam() == BrightnessMode::kValue ? 200 : 210] += 64;
+    t->TablesToAlter().satQuotient[100][GetParam() == Model::kValue ? 200 : 210] += 64;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     EXPECT_TRUE(t->QuotientsComputed());
     t->ChooseFastPathReads();
-    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
-    EXPECT_FALSE(t->QuotientsComputed());
-    ExpectScalarBytes(*t);
+    ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
-                         ::testing::Values(BrightnessMode::kValue, BrightnessMode::kLightness),
-                         [](const auto& info) {
-                           return info.param == BrightnessMode::kValue ? "value" : "lightness";
-                         });
+                         ::testing::Values(Model::kValue, Model::kLightness),
+                         [](const auto& info) { return ModelName(info.param); });
 
 // Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
 // halves that double rounding moves): AVX-512 computes in double precision instead, AVX2 (where
@@ -116,11 +118,11 @@ TEST(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
   const Parameters p{-0.6, 1.203, 0, 1};
   for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
-    const int want = ComputesHueCodes(l) ? x86::kInDouble : x86::kRead;
-    for (const BrightnessMode mode : {BrightnessMode::kValue, BrightnessMode::kLightness}) {
+    const fast_path::CellSource want = ComputesHueCodes(l) ? fast_path::kInDouble : fast_path::kRead;
+    for (const Model mode : {Model::kValue, Model::kLightness}) {
       auto t = std::make_unique<ValueLightnessTransform>(p, mode, l);
-      EXPECT_EQ(t->hueCodesHow, want);
-      EXPECT_EQ(t->quotientsHow, want);
+      EXPECT_EQ(t->HueCodeSource(), want);
+      EXPECT_EQ(t->QuotientSource(), want);
       ExpectScalarBytes(*t);
     }
   }
@@ -138,7 +140,7 @@ TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
     if (!ComputesHueCodes(l)) continue;
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Red largest, then green: sector 0; d = (3 x 200 - 450) / 2 = 75, row (75 - 0) / 2 = 37.
-    t->hueFromDiff[37][75] += 7;
+    t->TablesToAlter().hueFromDiff[37][75] += 7;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     t->ChooseFastPathReads();
     EXPECT_FALSE(t->HueCodesComputed());
@@ -148,11 +150,9 @@ TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
 
 TEST(ComputedReadsSse41, OnlyReads) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
-  auto t = std::make_unique<ValueLightnessTransform>(kGrade, BrightnessMode::kValue, SimdLevel::kSse41);
+  auto t = std::make_unique<ValueLightnessTransform>(kGrade, Model::kValue, SimdLevel::kSse41);
   ASSERT_EQ(t->Level(), SimdLevel::kSse41);
-  EXPECT_FALSE(t->HueCodesComputed());
-  EXPECT_FALSE(t->QuotientsComputed());
-  ExpectScalarBytes(*t);
+  ExpectComputedAndExact(*t, false, false);
 }
 
 // A negative saturation factor caps every quotient cell: the fast path reads them, and still
@@ -161,11 +161,9 @@ TEST(ComputedReadsNegativeSaturation, QuotientsAreRead) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   for (const SimdLevel l : Levels()) {
     auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
-                                                       BrightnessMode::kValue, l);
+                                                       Model::kValue, l);
     ASSERT_EQ(t->Level(), l);
-    EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
-    EXPECT_FALSE(t->QuotientsComputed());
-    ExpectScalarBytes(*t);
+    ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
 }
 

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "instances.h"
+#include "core/transform.h"
+#include "cpu_levels.h"
 #include "parameter_table.h"
 
 namespace tinct {
 namespace {
 
 using testing::CpuHas;
-using testing::Instance;
-using testing::Model;
 
 constexpr uint8_t kSentinel = 0xC3;
 
@@ -69,9 +68,9 @@ TEST_P(FrameLayout, EveryWidthPitchAndFormatMatchesScalar) {
     for (const testing::ParamCase& pc : testing::ParamCases(model)) {
       const std::string name = pc.name;
       if (name != "defaults" && name != "combined" && name != "bright_255") continue;
-      const Instance fast(model, pc.params, level);
-      const Instance scalar(model, pc.params, SimdLevel::kScalar);
-      ASSERT_EQ(fast.Level(), level);
+      const auto fast = MakeTransform(model, pc.params, level);
+      const auto scalar = MakeTransform(model, pc.params, SimdLevel::kScalar);
+      ASSERT_EQ(fast->Level(), level);
       for (const int step : {3, 4})
         for (int width = 1; width <= maxWidth; ++width)
           for (const int pad : {0, 5, 64}) {
@@ -82,8 +81,8 @@ TEST_P(FrameLayout, EveryWidthPitchAndFormatMatchesScalar) {
                            " pitch " + std::to_string(pitch));
               Frame ref(width, 3, step, pitch, 7u * width + step + pitch);
               Frame got = ref;
-              scalar.Process(ref.view());
-              fast.Process(got.view());
+              scalar->Process(ref.view());
+              fast->Process(got.view());
               ASSERT_EQ(got.bytes, ref.bytes);
               // The scalar path leaves padding and alpha alone, so equality covers them. Away
               // from the defaults the frame must change, or the comparison would show nothing.
@@ -100,9 +99,9 @@ TEST_P(FrameLayout, PaddingAndAlphaKeepTheirBytes) {
   const SimdLevel level = GetParam();
   if (!CpuHas(level)) GTEST_SKIP() << SimdLevelName(level) << " not supported by this CPU";
   const int width = 2 * Lanes(level) + 1;
-  const Instance fast(Model::kValue, Parameters{90, 1.5, 20, 1.2}, level);
+  const auto fast = MakeTransform(Model::kValue, Parameters{90, 1.5, 20, 1.2}, level);
   Frame f(width, 4, 4, -(width * 4 + 7), 99);
-  fast.Process(f.view());
+  fast->Process(f.view());
   for (int y = 0; y < 4; ++y) {
     for (int i = 0; i < width; ++i) ASSERT_EQ(f.at(y, i)[3], kSentinel) << "alpha " << y << "," << i;
     if (y > 0) {  // the bytes between this row's end and the next row in memory
@@ -114,12 +113,12 @@ TEST_P(FrameLayout, PaddingAndAlphaKeepTheirBytes) {
 TEST_P(FrameLayout, EmptyFramesAreLeftAlone) {
   const SimdLevel level = GetParam();
   if (!CpuHas(level)) GTEST_SKIP() << SimdLevelName(level) << " not supported by this CPU";
-  const Instance fast(Model::kIntensity, Parameters{30, 2, 0, 1}, level);
+  const auto fast = MakeTransform(Model::kIntensity, Parameters{30, 2, 0, 1}, level);
   uint8_t bytes[16];
   for (uint8_t& b : bytes) b = kSentinel;
   for (const FrameView v : {FrameView{bytes, 16, 0, 2, 4}, FrameView{bytes, 16, 2, 2, 3},
                             FrameView{bytes, 16, 16, 0, 4}, FrameView{bytes, 16, 16, -3, 4}})
-    fast.Process(v);
+    fast->Process(v);
   for (const uint8_t b : bytes) EXPECT_EQ(b, kSentinel);
 }
 
@@ -131,13 +130,13 @@ TEST_P(FrameLayout, WholeParameterTableOnRandomPixels) {
     for (const testing::ParamCase& pc : testing::ParamCases(model))
       for (const int step : {3, 4}) {
         SCOPED_TRACE(std::string(ModelName(model)) + " " + pc.name + " step " + std::to_string(step));
-        const Instance fast(model, pc.params, level);
-        const Instance scalar(model, pc.params, SimdLevel::kScalar);
-        ASSERT_EQ(fast.Level(), fast.NeedsWide() ? SimdLevel::kScalar : level);
+        const auto fast = MakeTransform(model, pc.params, level);
+        const auto scalar = MakeTransform(model, pc.params, SimdLevel::kScalar);
+        ASSERT_EQ(fast->Level(), fast->NeedsWide() ? SimdLevel::kScalar : level);
         Frame ref(509, 64, step, 509 * step + 3, 12345u + step);
         Frame got = ref;
-        scalar.Process(ref.view());
-        fast.Process(got.view());
+        scalar->Process(ref.view());
+        fast->Process(got.view());
         ASSERT_EQ(got.bytes, ref.bytes);
       }
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "instances.h"
+#include "core/transform.h"
 
 namespace tinct::testing {
 

@@ -2,50 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
-#include "core/level_timing.h"
-#include "instances.h"
+#include "core/fast_path/level_timing.h"
+#include "core/transform.h"
+#include "cpu_levels.h"
+#include "tests/support/simd_environment.h"
 
 namespace tinct {
 namespace {
 
 using testing::CpuHas;
-using testing::Instance;
-using testing::Model;
-
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
-void UnsetEnv(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");  // an empty value removes the variable
-#else
-  unsetenv(name);
-#endif
-}
+using testing::SimdEnvironment;
 
 // Leaves neither a forced level nor TINCT_SIMD behind for other tests.
 class SimdChoice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* env = std::getenv("TINCT_SIMD")) saved_ = env;
-    UnsetEnv("TINCT_SIMD");
-  }
-  void TearDown() override {
-    SetSimdLevel(std::nullopt);
-    if (saved_) {
-      SetEnv("TINCT_SIMD", saved_->c_str());
-    } else {
-      UnsetEnv("TINCT_SIMD");
-    }
-  }
-  std::optional<std::string> saved_;
+  void SetUp() override { SimdEnvironment::Unset(); }
+  void TearDown() override { SetSimdLevel(std::nullopt); }
+  static void SetEnv(const char* value) { SimdEnvironment::Set(value); }
+  SimdEnvironment environment_;
 };
 
 TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
@@ -70,23 +48,59 @@ TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
 
 TEST_F(SimdChoice, RequestAboveTheCpuFallsBackToTheBest) {
   const SimdLevel best = BestSupportedSimdLevel();
-  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kAvx512, SimdWork::kValue), best);
-  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar, SimdWork::kValue), SimdLevel::kScalar);
-  EXPECT_EQ(ChooseSimdLevel(std::nullopt, SimdWork::kIntensity), MeasuredSimdLevel(SimdWork::kIntensity));
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kAvx512, Model::kValue), best);
+  EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar, Model::kValue), SimdLevel::kScalar);
+  EXPECT_EQ(ChooseSimdLevel(std::nullopt, Model::kIntensity), MeasuredSimdLevel(Model::kIntensity));
 }
 
 TEST_F(SimdChoice, SetLevelBeatsEnvironmentAndExplicitRequestBeatsBoth) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
-  constexpr SimdWork kWork = SimdWork::kLightness;
-  SetEnv("TINCT_SIMD", "scalar");
+  constexpr Model kWork = Model::kLightness;
+  SetEnv("scalar");
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kScalar);
   SetSimdLevel(SimdLevel::kSse41);
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kSse41);
   EXPECT_EQ(ChooseSimdLevel(SimdLevel::kScalar, kWork), SimdLevel::kScalar);
   SetSimdLevel(std::nullopt);
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), SimdLevel::kScalar);
-  SetEnv("TINCT_SIMD", "no-such-level");  // ignored: automatic choice
+  SetEnv("auto");
   EXPECT_EQ(ChooseSimdLevel(std::nullopt, kWork), MeasuredSimdLevel(kWork));
+}
+
+// A library cannot exit its host: a TINCT_SIMD that names no level makes every build fail with
+// the accepted names (as --simd does in the CLI), instead of being ignored.
+TEST_F(SimdChoice, UnknownEnvironmentValueFailsEveryBuild) {
+  const Parameters wide{0, 1, 0, 20};  // a scalar-only instance still says so
+  for (const char* value : {"no-such-level", "avx3", "sse2", "avx 2"}) {
+    SCOPED_TRACE(value);
+    SetEnv(value);
+    ASSERT_STREQ(UnknownSimdEnvironment(), value);
+    const std::string message = std::string("invalid value '") + value +
+                                "' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)";
+    EXPECT_EQ(UnknownSimdMessage(value), message);
+    for (const Model model : {Model::kValue, Model::kLightness, Model::kIntensity}) {
+      for (const Parameters& p : {Parameters{}, wide}) {
+        try {
+          MakeTransform(model, p);
+          ADD_FAILURE() << ModelName(model) << ": built";
+        } catch (const std::invalid_argument& e) {
+          EXPECT_EQ(e.what(), message) << ModelName(model);
+        }
+        EXPECT_EQ(MakeTransform(model, p, std::nullopt, std::nothrow), nullptr) << ModelName(model);
+      }
+    }
+    // Not consulted where a level is asked for, or forced in the process.
+    EXPECT_EQ(MakeTransform(Model::kValue, Parameters{}, SimdLevel::kScalar)->Level(), SimdLevel::kScalar);
+    SetSimdLevel(SimdLevel::kScalar);
+    EXPECT_EQ(MakeTransform(Model::kIntensity, Parameters{})->Level(), SimdLevel::kScalar);
+    SetSimdLevel(std::nullopt);
+  }
+  for (const char* value : {"auto", "AVX-512", "sse41", "None", ""}) {
+    SCOPED_TRACE(value);
+    SetEnv(value);
+    EXPECT_EQ(UnknownSimdEnvironment(), nullptr);
+    EXPECT_NE(MakeTransform(Model::kLightness, Parameters{}, std::nullopt, std::nothrow), nullptr);
+  }
 }
 
 TEST(MeasuredChoice, TakesTheFastestAndAWiderLevelOnlyWhenClearlyFaster) {
@@ -109,34 +123,28 @@ TEST(MeasuredChoice, TakesTheFastestAndAWiderLevelOnlyWhenClearlyFaster) {
 }
 
 TEST_F(SimdChoice, AutomaticInstancesTakeTheMeasuredLevel) {
-  const struct {
-    Model model;
-    SimdWork work;
-  } cases[] = {{Model::kValue, SimdWork::kValue},
-               {Model::kLightness, SimdWork::kLightness},
-               {Model::kIntensity, SimdWork::kIntensity}};
-  for (const auto& c : cases) {
-    const SimdLevel measured = MeasuredSimdLevel(c.work);
+  for (const Model model : {Model::kValue, Model::kLightness, Model::kIntensity}) {
+    const SimdLevel measured = MeasuredSimdLevel(model);
     EXPECT_LE(static_cast<int>(measured), static_cast<int>(BestSupportedSimdLevel()));
     // Only fast paths are timed: with one at hand, the scalar path is never the pick.
     if (CpuHas(SimdLevel::kSse41)) {
-      EXPECT_NE(measured, SimdLevel::kScalar) << ModelName(c.model);
+      EXPECT_NE(measured, SimdLevel::kScalar) << ModelName(model);
     }
-    EXPECT_EQ(Instance(c.model, Parameters{}, std::nullopt).Level(), measured) << ModelName(c.model);
-    EXPECT_EQ(MeasuredSimdLevel(c.work), measured) << "measured once, then kept";
+    EXPECT_EQ(MakeTransform(model, Parameters{}, std::nullopt)->Level(), measured) << ModelName(model);
+    EXPECT_EQ(MeasuredSimdLevel(model), measured) << "measured once, then kept";
   }
 }
 
 TEST_F(SimdChoice, LevelIsFixedWhenTheInstanceIsBuilt) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
-  SetEnv("TINCT_SIMD", "sse4.1");
-  const Instance value(Model::kValue, Parameters{}, std::nullopt);
-  const Instance intensity(Model::kIntensity, Parameters{}, std::nullopt);
-  SetEnv("TINCT_SIMD", "scalar");
+  SetEnv("sse4.1");
+  const auto value = MakeTransform(Model::kValue, Parameters{}, std::nullopt);
+  const auto intensity = MakeTransform(Model::kIntensity, Parameters{}, std::nullopt);
+  SetEnv("scalar");
   SetSimdLevel(SimdLevel::kScalar);
-  EXPECT_EQ(value.Level(), SimdLevel::kSse41);
-  EXPECT_EQ(intensity.Level(), SimdLevel::kSse41);
-  EXPECT_EQ(Instance(Model::kLightness, Parameters{}, std::nullopt).Level(), SimdLevel::kScalar);
+  EXPECT_EQ(value->Level(), SimdLevel::kSse41);
+  EXPECT_EQ(intensity->Level(), SimdLevel::kSse41);
+  EXPECT_EQ(MakeTransform(Model::kLightness, Parameters{}, std::nullopt)->Level(), SimdLevel::kScalar);
 }
 
 TEST_F(SimdChoice, InstancesThatNeedWideArithmeticStayScalar) {
@@ -153,9 +161,9 @@ TEST_F(SimdChoice, InstancesThatNeedWideArithmeticStayScalar) {
                {Model::kIntensity, {0, 1, 0, 8233.0 / 512}, true}};
   const SimdLevel best = BestSupportedSimdLevel();
   for (const auto& c : cases) {
-    const Instance t(c.model, c.params, SimdLevel::kAvx512);
-    EXPECT_EQ(t.NeedsWide(), c.wide) << ModelName(c.model) << " sat " << c.params.sat;
-    EXPECT_EQ(t.Level(), c.wide ? SimdLevel::kScalar : best) << ModelName(c.model);
+    const auto t = MakeTransform(c.model, c.params, SimdLevel::kAvx512);
+    EXPECT_EQ(t->NeedsWide(), c.wide) << ModelName(c.model) << " sat " << c.params.sat;
+    EXPECT_EQ(t->Level(), c.wide ? SimdLevel::kScalar : best) << ModelName(c.model);
   }
 }
 

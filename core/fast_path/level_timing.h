@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "core/simd.h"
+#include "core/fast_path/simd_level.h"
 
 namespace tinct {
 
@@ -22,8 +22,8 @@ struct WorkTimes {
   LevelTimes value, lightness, intensity;
 };
 
-// Times every supported fast-path level's row kernels for each work on a small generated block,
-// with a typical grade (about 2 ms in all, most of it building the tables once).
+// Times every supported fast-path level's row kernels for each model on a small generated block,
+// with a typical grade: a few milliseconds, once per process (docs/performance.md has figures).
 WorkTimes TimeLevels();
 
 }  // namespace tinct

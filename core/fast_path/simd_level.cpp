@@ -1,8 +1,9 @@
-#include "core/simd.h"
+#include "core/fast_path/simd_level.h"
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace tinct {
@@ -54,15 +55,32 @@ void SetSimdLevel(std::optional<SimdLevel> level) {
   forcedLevel.store(level ? static_cast<int>(*level) : -1, std::memory_order_relaxed);
 }
 
-SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, SimdWork work) {
+const char* UnknownSimdEnvironment() {
+  const char* env = std::getenv("TINCT_SIMD");
+  if (!env || !*env) return nullptr;
+  bool isAuto = false;
+  return ParseSimdLevel(env, &isAuto) || isAuto ? nullptr : env;
+}
+
+const char kUnknownSimdFormat[] =
+    "invalid value '%s' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)";
+
+std::string UnknownSimdMessage(std::string_view value) {
+  std::string message = kUnknownSimdFormat;
+  return message.replace(message.find("%s"), 2, value);
+}
+
+SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model) {
   const SimdLevel best = BestSupportedSimdLevel();
   if (request) return Min(*request, best);
   const int forced = forcedLevel.load(std::memory_order_relaxed);
   if (forced >= 0) return Min(static_cast<SimdLevel>(forced), best);
+  if (const char* unknown = UnknownSimdEnvironment())
+    throw std::invalid_argument(UnknownSimdMessage(unknown));
   if (const char* env = std::getenv("TINCT_SIMD")) {
     if (const std::optional<SimdLevel> level = ParseSimdLevel(env)) return Min(*level, best);
   }
-  return MeasuredSimdLevel(work);
+  return MeasuredSimdLevel(model);
 }
 
 }  // namespace tinct

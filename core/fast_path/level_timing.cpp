@@ -1,4 +1,4 @@
-#include "core/level_timing.h"
+#include "core/fast_path/level_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,12 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "core/fast_path/derived_tables.h"
 #include "core/intensity.h"
 #include "core/value_lightness.h"
-#include "core/x86/derived_tables.h"
 
 namespace tinct {
 namespace {
+
+using fast_path::kInSingle;
+using fast_path::kRead;
 
 // 2048 pixels: large enough to time in microseconds, small enough to stay in the L1/L2 cache
 // next to the tables, as a frame's rows do while they are worked on.
@@ -63,8 +66,8 @@ LevelTimes TimeEach(const std::vector<SimdLevel>& levels, RunBlock run) {
 // How a typical instance of that level gets its hue codes and quotients: computed where the
 // level offers it, else read. (The timing discards its output, so exactness is not needed.)
 template <class Arithmetic>
-int TypicalHow(const Arithmetic* offered) {
-  return offered[x86::kInSingle] ? x86::kInSingle : x86::kRead;
+fast_path::CellSource TypicalSource(const Arithmetic* offered) {
+  return offered[kInSingle] ? kInSingle : kRead;
 }
 
 }  // namespace
@@ -86,16 +89,20 @@ WorkTimes TimeLevels() {
   if (levels.empty()) return times;
 
   {
-    // A scalar instance's tables, plus the code table the reading kernels take.
-    const auto t = std::make_unique<ValueLightnessTransform>(kTypicalGrade, BrightnessMode::kValue,
+    // A scalar instance's tables, plus a code table for the reading kernels (a scalar instance
+    // has none of its own).
+    const auto t = std::make_unique<ValueLightnessTransform>(kTypicalGrade, Model::kValue,
                                                              SimdLevel::kScalar);
-    x86::BuildHueCodes(t->hueFromDiff.data(), -256, 512, t->hueSector, t->hueCode.data());
-    const x86::ValueLightnessArgs args = t->KernelArgs();
+    std::vector<uint16_t> codes(512 * 256 + 1);
+    fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), -256, 512, t->Tables().hueSector,
+                             codes.data());
+    fast_path::ValueLightnessArgs args = t->KernelArgs();
+    args.hueCode = codes.data();
     for (const bool lightness : {false, true}) {
-      x86::ValueLightnessRow rows[4][2] = {};  // [level][RGB24, RGB32]
+      fast_path::ValueLightnessRow rows[4][2] = {};  // [level][RGB24, RGB32]
       for (const SimdLevel level : levels) {
-        const x86::ValueLightnessRows r = x86::SelectValueLightnessRows(level);
-        const int h = TypicalHow(r.hueCodes), q = TypicalHow(r.satQuotients);
+        const fast_path::ValueLightnessRows r = fast_path::SelectValueLightnessRows(level);
+        const int h = TypicalSource(r.hueCodes), q = TypicalSource(r.satQuotients);
         for (int s = 0; s < 2; ++s)
           rows[static_cast<int>(level)][s] = (lightness ? r.lightness : r.value)[h][q][s];
       }
@@ -107,13 +114,16 @@ WorkTimes TimeLevels() {
   }
   {
     const auto t = std::make_unique<IntensityTransform>(kTypicalGrade, SimdLevel::kScalar);
-    x86::BuildHueCodes(t->hueFromDiff.data(), 0, 256, t->hueSector, t->hueCode.data());
-    const x86::IntensityArgs args = t->KernelArgs();
-    x86::IntensityRow rows[4][2] = {};
+    std::vector<uint16_t> codes(256 * 256 + 1);
+    fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), 0, 256, t->Tables().hueSector,
+                             codes.data());
+    fast_path::IntensityArgs args = t->KernelArgs();
+    args.hueCode = codes.data();
+    fast_path::IntensityRow rows[4][2] = {};
     for (const SimdLevel level : levels) {
-      const x86::IntensityRows r = x86::SelectIntensityRows(level);
+      const fast_path::IntensityRows r = fast_path::SelectIntensityRows(level);
       for (int s = 0; s < 2; ++s)
-        rows[static_cast<int>(level)][s] = r.rows[TypicalHow(r.hueCodes)][s];
+        rows[static_cast<int>(level)][s] = r.rows[TypicalSource(r.hueCodes)][s];
     }
     times.intensity = TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
       rows[static_cast<int>(level)][step - 3](args, row, pixels);
@@ -122,7 +132,7 @@ WorkTimes TimeLevels() {
   return times;
 }
 
-SimdLevel MeasuredSimdLevel(SimdWork work) {
+SimdLevel MeasuredSimdLevel(Model model) {
   // Timed once, the first time any instance asks; thread-safe as a function-local static.
   static const struct Choice {
     SimdLevel level[3];
@@ -132,7 +142,7 @@ SimdLevel MeasuredSimdLevel(SimdWork work) {
     return Choice{
         {FastestOf(t.value, best), FastestOf(t.lightness, best), FastestOf(t.intensity, best)}};
   }();
-  return choice.level[static_cast<int>(work)];
+  return choice.level[static_cast<int>(model)];
 }
 
 }  // namespace tinct

@@ -1,13 +1,15 @@
-// What the instruction-set row kernels read, as plain data, and their entry points. Each kernel
-// file is compiled alone with its own instruction-set flags; nothing here is inline code, so no
-// code built for a wider instruction set can be shared with (and run by) the baseline.
+// The row kernels' interface, the same on every processor: what they read, as plain data, and
+// how a level's kernels are picked. The kernels themselves live in one folder per processor
+// family (core/x86/), each file compiled alone with its own instruction-set flags; nothing here
+// is inline code, so no code built for a wider instruction set can be shared with (and run by)
+// the baseline.
 #pragma once
 
 #include <cstdint>
 
-#include "core/simd.h"
+#include "core/fast_path/simd_level.h"
 
-namespace tinct::x86 {
+namespace tinct::fast_path {
 
 // What computed hue codes need: the hue the table adds (ReduceHue), and a multiple of 60 at or
 // below every angle a pixel's hue can round to, with its sector (HueAnglesOf).
@@ -38,7 +40,8 @@ struct IntensityArgs {
 // computed with the table's own double-precision steps, or with the same steps in single
 // precision (cheaper). An instance takes a computed one only where it gave its own table's
 // value in every cell a pixel reaches.
-enum : int { kRead = 0, kInDouble = 1, kInSingle = 2, kHowCount = 3 };
+enum CellSource : int { kRead = 0, kInDouble = 1, kInSingle = 2 };
+constexpr int kCellSources = 3;
 
 // What the kernels compute instead of a table read, one table row at a time, for that
 // comparison: codes[c] of hue-code row `diff` for c = |diff|..255, and cells[k] of quotient
@@ -53,29 +56,21 @@ using IntensityRow = void (*)(const IntensityArgs&, uint8_t* row, int pixels);
 // Indexes [h] and [q]: how the kernel gets the hue code and the saturation quotient (kRead,
 // kInDouble, kInSingle); last index 0: RGB24, 1: RGB32. hueCodes and satQuotients are indexed
 // the same way. A level offers only the ways measured faster than reading on it
-// (x86/value_lightness_*.cpp); the other entries are null.
+// (core/x86/value_lightness_*.cpp); the other entries are null.
 struct ValueLightnessRows {
-  ValueLightnessRow value[kHowCount][kHowCount][2];      // [h][q][step]
-  ValueLightnessRow lightness[kHowCount][kHowCount][2];  // [h][q][step]
-  HueCodeRow hueCodes[kHowCount];
-  QuotientRow satQuotients[kHowCount];
+  ValueLightnessRow value[kCellSources][kCellSources][2];      // [h][q][step]
+  ValueLightnessRow lightness[kCellSources][kCellSources][2];  // [h][q][step]
+  HueCodeRow hueCodes[kCellSources];
+  QuotientRow satQuotients[kCellSources];
 };
 // Index [h]: how the kernel gets the hue code, as above; last index as above.
 struct IntensityRows {
-  IntensityRow rows[kHowCount][2];
-  HueCodeRow hueCodes[kHowCount];
+  IntensityRow rows[kCellSources][2];
+  HueCodeRow hueCodes[kCellSources];
 };
 
 // Kernels of one level; all null for the scalar level or a level not compiled in.
 ValueLightnessRows SelectValueLightnessRows(SimdLevel level);
 IntensityRows SelectIntensityRows(SimdLevel level);
 
-// Per instruction set (defined only where compiled in).
-ValueLightnessRows ValueLightnessRowsSse41();
-ValueLightnessRows ValueLightnessRowsAvx2();
-ValueLightnessRows ValueLightnessRowsAvx512();
-IntensityRows IntensityRowsSse41();
-IntensityRows IntensityRowsAvx2();
-IntensityRows IntensityRowsAvx512();
-
-}  // namespace tinct::x86
+}  // namespace tinct::fast_path

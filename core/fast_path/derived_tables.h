@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "core/wheel.h"
-#include "core/x86/row_kernels.h"
+#include "core/hue_tables.h"
+#include "core/fast_path/row_kernels.h"
 
-namespace tinct::x86 {
+namespace tinct::fast_path {
 
 // codes[i * 256 + c] = hueSector[NormaliseHue(hueFromDiff[i][c])] for table row i (channel
 // difference r = firstRow + i): one lookup instead of a lookup, a normalisation and a second
@@ -43,10 +43,10 @@ bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
 
 // How the kernels can get the hue codes and quotients of this instance: the cheapest
 // arithmetic that passes the comparison above, else kRead.
-int HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
+CellSource HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
                      const HueRow* hueFromDiff,
                      int firstRow, int rows, const SectorTable& hueSector);
-int HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
+CellSource HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
                       const std::array<HueRow, 256>& satQuotient);
 
-}  // namespace tinct::x86
+}  // namespace tinct::fast_path

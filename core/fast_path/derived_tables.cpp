@@ -1,8 +1,8 @@
-#include "core/x86/derived_tables.h"
+#include "core/fast_path/derived_tables.h"
 
 #include <cmath>
 
-namespace tinct::x86 {
+namespace tinct::fast_path {
 
 namespace {
 
@@ -77,19 +77,19 @@ bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
   return true;
 }
 
-int HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
+CellSource HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
                      const HueRow* hueFromDiff,
                      int firstRow, int rows, const SectorTable& hueSector) {
-  for (const int how : {kInSingle, kInDouble})
+  for (const CellSource how : {kInSingle, kInDouble})
     if (HueCodesByArithmeticMatch(arithmetic[how], angles, hueFromDiff, firstRow, rows, hueSector))
       return how;
   return kRead;
 }
 
-int HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
+CellSource HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
                       const std::array<HueRow, 256>& satQuotient) {
   if (satFix < 0) return kRead;  // every cell is capped, which no arithmetic here gives
-  for (const int how : {kInSingle, kInDouble})
+  for (const CellSource how : {kInSingle, kInDouble})
     if (QuotientsByArithmeticMatch(arithmetic[how], satFix, satQuotient)) return how;
   return kRead;
 }
@@ -109,4 +109,4 @@ bool ThirdsByProduct(const std::array<int32_t, 1024>& thirds) {
   return true;
 }
 
-}  // namespace tinct::x86
+}  // namespace tinct::fast_path
