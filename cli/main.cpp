@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -79,7 +80,10 @@ InputSource SourceFor(const Options& o) {
 void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
   const VideoProps& p = in.Props();
   std::printf("width: %d\nheight: %d\n", vi.width, vi.height);
-  if (p.frameCount > 0)
+  // The result's count where the script shortens the clip, else the input's.
+  if (vi.num_frames > 0 && vi.num_frames < INT_MAX)
+    std::printf("frames: %d\n", vi.num_frames);
+  else if (p.frameCount > 0)
     std::printf("frames: %lld\n", static_cast<long long>(p.frameCount));
   else
     std::printf("frames: unknown until read\n");

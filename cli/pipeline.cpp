@@ -11,13 +11,13 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <map>
-#include <thread>
 #include <unordered_map>
 
 #include "cli/buffer_frames.h"
 #include "cli/errors.h"
 #include "cli/packed_rgb.h"
 #include "cli/interrupt.h"
+#include "cli/worker_threads.h"
 
 namespace tinct::cli {
 
@@ -65,10 +65,22 @@ VideoInfo InfoFor(const VideoProps& p, AVPixelFormat rgb) {
   return vi;
 }
 
-void CheckResult(const VideoInfo& src, const VideoInfo& out) {
+void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still) {
   if (out.pixel_type != src.pixel_type || out.width != src.width || out.height != src.height)
     throw RuntimeError("the script's result is " + std::to_string(out.width) + "x" + std::to_string(out.height) +
                        " of another pixel type; tinct writes clips of the input's size and format");
+  // The output is timed by the input's frames: a result at another rate would be written wrongly.
+  const std::string rate = std::to_string(out.fps_numerator) + "/" + std::to_string(out.fps_denominator);
+  if (out.fps_numerator == 0 || out.fps_denominator == 0)
+    throw RuntimeError("the script's result has no valid frame rate (" + rate + ")");
+  if (uint64_t{out.fps_numerator} * src.fps_denominator != uint64_t{src.fps_numerator} * out.fps_denominator)
+    throw RuntimeError("the script's result runs at " + rate + " fps, not the input's " +
+                       std::to_string(src.fps_numerator) + "/" + std::to_string(src.fps_denominator) +
+                       "; tinct writes clips at the input's rate");
+  if (out.num_frames <= 0) throw RuntimeError("the script's result has no frames");
+  // A picture is served as row bands, every one of which the result must give back.
+  if (still && out.num_frames < src.num_frames)
+    throw RuntimeError("the script's result is shorter than its source; tinct cannot serve a picture through it");
 }
 
 }  // namespace
@@ -89,17 +101,22 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
     clipInfo.num_frames = (height + sources_->bandHeight - 1) / sources_->bandHeight;
   }
   source_ = host::MakeCallbackClip(clipInfo, [this](int n) { return Produce(n); });
-  result_ = chain_.Apply(calls, source_);
-  CheckResult(clipInfo, result_->GetVideoInfo());
+  applied_ = chain_.Apply(calls, source_, still);
+  result_ = applied_.Result();
+  CheckResult(clipInfo, result_->GetVideoInfo(), still);
   resultInfo_ = result_->GetVideoInfo();
   resultInfo_.height = sourceInfo_.height;
-  resultInfo_.num_frames = sourceInfo_.num_frames;
+  // A result shorter than its source (as a trim would make) is served to its end and no further;
+  // otherwise every frame of the input is.
+  if (!still && resultInfo_.num_frames < sourceInfo_.num_frames) resultFrames_ = resultInfo_.num_frames;
+  resultInfo_.num_frames = std::min(resultInfo_.num_frames, sourceInfo_.num_frames);
   toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb, ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
   if (!still) pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
 }
 
 FrameServer::~FrameServer() {
   result_ = PClip();
+  applied_.Release();
   source_ = PClip();
   host::RecycleFrames();  // decoded pictures go back to FFmpeg now, not at the next run's first frame
 }
@@ -205,7 +222,9 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
     cv.notify_all();
   };
 
-  std::thread reader([&] {
+  if (resultFrames_ >= 0 && (maxFrames < 0 || resultFrames_ < maxFrames)) maxFrames = resultFrames_;
+  WorkerThreads threads(static_cast<size_t>(threads_) + 1, StackForChain(applied_.Calls()));
+  const bool readerStarted = threads.Start([&] {
     try {
       auto onOther = [&](AVPacket* pkt) { out.WriteCopied(pkt); };
       for (int64_t n = 0; maxFrames < 0 || n < maxFrames; ++n) {
@@ -229,10 +248,11 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
       fail(std::current_exception());
     }
   });
+  if (!readerStarted) throw RuntimeError(threads.Error());
 
-  std::vector<std::thread> workers;
+  // As many workers as can be had, at least one: fewer only take longer.
   for (int w = 0; w < threads_; ++w) {
-    workers.emplace_back([&] {
+    const bool started = threads.Start([&] {
       try {
         for (;;) {
           Job job;
@@ -266,6 +286,10 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
         fail(std::current_exception());
       }
     });
+    if (!started) {
+      if (w == 0) fail(std::make_exception_ptr(RuntimeError(threads.Error())));
+      break;
+    }
   }
 
   // This thread writes, in frame order.
@@ -299,8 +323,7 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
     stop = true;
     cv.notify_all();
   }
-  reader.join();
-  for (std::thread& t : workers) t.join();
+  threads.JoinAll();
   if (error) std::rethrow_exception(error);
   if (written == 0) throw RuntimeError("input '" + in_.Name() + "' has no frames");
   return written;
@@ -362,10 +385,13 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
       if (!error) error = std::current_exception();
     }
   };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < std::min(threads_, bandCount); ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  // On threads of their own, this one's stack being the stack limit's, whatever the chain needs.
+  const int wanted = std::min(threads_, bandCount);
+  WorkerThreads pool(static_cast<size_t>(wanted), StackForChain(applied_.Calls()));
+  for (int t = 0; t < wanted && pool.Start(work); ++t) {
+  }
+  if (pool.Count() == 0) error = std::make_exception_ptr(RuntimeError(pool.Error()));
+  pool.JoinAll();
   {
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->picture = PVideoFrame();
