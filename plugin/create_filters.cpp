@@ -34,10 +34,12 @@ Parameters ReadParameters(const AVSValue& args) {
 
 // defaultKeyword: what position 5 means when absent. Tinctessa's array has only five
 // elements, so args[5] is the array itself and it always reads its default, "lightness".
+// noClip, noMemory: the messages naming the function called. The RGB message is Tinctora's for
+// both, as scripts have always seen it.
 AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
-                              const char* defaultKeyword) {
+                              const char* defaultKeyword, const char* noClip, const char* noMemory) {
   switch (CheckSource(args[0])) {
-    case Source::kMissing: env->ThrowError("%s", kTinctoraNoClip); return AVSValue();
+    case Source::kMissing: env->ThrowError("%s", noClip); return AVSValue();
     case Source::kNotRgb: env->ThrowError("%s", kTinctoraNeedsRgb); return AVSValue();
     case Source::kRgb: break;
   }
@@ -53,7 +55,7 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
   // Tables (~770 KiB) live inside the instance: one allocation, which may fail.
   IClip* filter = new (std::nothrow) ValueLightnessFilter(args[0].AsClip(), ReadParameters(args), mode);
   if (!filter) {
-    env->ThrowError("%s", kTinctoraNoMemory);
+    env->ThrowError("%s", noMemory);
     return AVSValue();
   }
   return AVSValue(filter);
@@ -62,11 +64,11 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
 }  // namespace
 
 AVSValue CreateTinctora(const AVSValue& args, void*, IScriptEnvironment* env) {
-  return CreateValueLightness(args, env, nullptr);
+  return CreateValueLightness(args, env, nullptr, kTinctoraNoClip, kTinctoraNoMemory);
 }
 
 AVSValue CreateTinctessa(const AVSValue& args, void*, IScriptEnvironment* env) {
-  return CreateValueLightness(args, env, "lightness");
+  return CreateValueLightness(args, env, "lightness", kTinctessaNoClip, kTinctessaNoMemory);
 }
 
 AVSValue CreateTinctivo(const AVSValue& args, void*, IScriptEnvironment* env) {
