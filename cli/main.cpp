@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <thread>
 
 extern "C" {
@@ -210,6 +211,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tinct: not enough memory\n");
+    return Interrupted() ? 128 + InterruptSignal() : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());
     return Interrupted() ? 128 + InterruptSignal() : 1;

@@ -187,7 +187,7 @@ void MediaInput::Setup(int decodeThreads, const std::string& path) {
   ReadingThread reading;
   LogCapture capture(&logErrors_);
   int err = avformat_find_stream_info(fmt_, nullptr);
-  if (err < 0) Corrupt(AvErrorText(err));
+  if (err < 0) Corrupt(err);
   if (!logErrors_.empty()) Corrupt(logErrors_);
   videoStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoStream_ < 0) throw RuntimeError("input '" + name_ + "' has no video stream");
@@ -245,6 +245,21 @@ std::string MediaInput::DamageOr(const std::string& why) {
   return damage.empty() ? why : damage;
 }
 
+void MediaInput::Corrupt(int err) {
+  RefuseNoMemory(err);
+  Corrupt(DamageOr(AvErrorText(err)));
+}
+
+void MediaInput::CorruptRead(int err) const {
+  RefuseNoMemory(err);
+  CorruptRead(AvErrorText(err));
+}
+
+// FFmpeg's reads and decoders fail alike for damage and for memory they could not get.
+void MediaInput::RefuseNoMemory(int err) const {
+  if (err == AVERROR(ENOMEM)) throw RuntimeError("not enough memory to read input '" + name_ + "'");
+}
+
 void MediaInput::CorruptRead(const std::string& why) const {
   ThrowIfInterrupted();
   throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(sent_) + ": " + why);
@@ -264,7 +279,7 @@ FramePtr MediaInput::Receive() {
     finished_ = true;
     return nullptr;
   }
-  if (err < 0) Corrupt(DamageOr(AvErrorText(err)));
+  if (err < 0) Corrupt(err);
   if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) Corrupt(DamageOr("damaged picture"));
   if (frame->width != props_.width || frame->height != props_.height || frame->format != props_.format)
     throw RuntimeError("input '" + name_ + "' changes picture size or format at frame " + std::to_string(decoded_) +
@@ -290,7 +305,7 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
       continue;
     }
     if (err == AVERROR_EXIT) throw RuntimeError("interrupted");
-    if (err < 0) CorruptRead(AvErrorText(err));
+    if (err < 0) CorruptRead(err);
     if (pkt_->stream_index != videoStream_) {
       if (onOther) onOther(pkt_.get());
       av_packet_unref(pkt_.get());
@@ -299,7 +314,7 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
     if (pkt_->flags & AV_PKT_FLAG_CORRUPT) CorruptRead("incomplete data");
     err = avcodec_send_packet(dec_.get(), pkt_.get());
     av_packet_unref(pkt_.get());
-    if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(DamageOr(AvErrorText(err)));
+    if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(err);
     ++sent_;
   }
   if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");

@@ -52,6 +52,9 @@ class MediaInput {
   void Setup(int decodeThreads, const std::string& path);
   [[noreturn]] void Corrupt(const std::string& why) const;  // at the next frame the decoder returns
   [[noreturn]] void CorruptRead(const std::string& why) const;  // at the next packet read for the decoder
+  [[noreturn]] void Corrupt(int err);  // for an FFmpeg error code: damage, or no memory
+  [[noreturn]] void CorruptRead(int err) const;
+  void RefuseNoMemory(int err) const;
   std::string LoggedDamage();  // the first error logged while reading or decoding, if any
   std::string DamageOr(const std::string& why);  // the logged damage, which says more, else why
   FramePtr Receive();

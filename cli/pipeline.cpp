@@ -11,6 +11,7 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <map>
+#include <new>
 #include <unordered_map>
 
 #include "cli/buffer_frames.h"
@@ -81,6 +82,30 @@ void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still) {
   // A picture is served as row bands, every one of which the result must give back.
   if (still && out.num_frames < src.num_frames)
     throw RuntimeError("the script's result is shorter than its source; tinct cannot serve a picture through it");
+}
+
+// A refused allocation says nothing by itself: name what it was for.
+RuntimeError NoMemoryForFrames(const VideoInfo& vi) {
+  return RuntimeError("not enough memory for frames of " + std::to_string(vi.width) + "x" + std::to_string(vi.height) +
+                      " pixels");
+}
+
+std::exception_ptr NamingMemory(std::exception_ptr e, const VideoInfo& vi) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return std::make_exception_ptr(NoMemoryForFrames(vi));
+  } catch (...) {
+    return e;
+  }
+}
+
+PVideoFrame NewFrameOrFail(const VideoInfo& vi) {
+  try {
+    return host::NewFrame(vi);
+  } catch (const std::bad_alloc&) {
+    throw NoMemoryForFrames(vi);
+  }
 }
 
 }  // namespace
@@ -217,7 +242,7 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
 
   auto fail = [&](std::exception_ptr e) {
     std::lock_guard<std::mutex> lock(m);
-    if (!error) error = e;
+    if (!error) error = NamingMemory(e, sourceInfo_);
     stop = true;
     cv.notify_all();
   };
@@ -341,7 +366,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
     }
   }
   const int height = sourceInfo_.height;
-  PVideoFrame picture = host::NewFrame(sourceInfo_);
+  PVideoFrame picture = NewFrameOrFail(sourceInfo_);
   {
     uint8_t* dst[4] = {picture->GetWritePtr(), nullptr, nullptr, nullptr};
     int dstPitch[4] = {picture->GetPitch(), 0, 0, 0};
@@ -358,7 +383,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
   }
   const PClip& bandResult = result_;
 
-  PVideoFrame whole = host::NewFrame(resultInfo_);
+  PVideoFrame whole = NewFrameOrFail(resultInfo_);
   IScriptEnvironment* env = chain_.Environment();
   std::mutex m;
   std::exception_ptr error;
@@ -396,7 +421,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->picture = PVideoFrame();
   }
-  if (error) std::rethrow_exception(error);
+  if (error) std::rethrow_exception(NamingMemory(error, sourceInfo_));
 
   if (plan.pixelFormat != rgb_)
     fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,

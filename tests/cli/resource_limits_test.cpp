@@ -126,3 +126,50 @@ TEST(ChainLimits, MemoryRunsOutWhileBuilt) {
 
 }  // namespace
 }  // namespace tinct::clitest
+
+namespace tinct::clitest {
+namespace {
+
+struct MemoryCase {
+  const char* limitKb;
+  const char* threads;
+  const char* output;
+};
+
+// Large frames under an address-space limit: whichever allocation is refused first (the
+// source's, a frame's, the encoder's), the run ends with one line saying memory ran out.
+const MemoryCase kMemory[] = {
+    {"600000", "1", "o.mkv"}, {"600000", "4", "o.mkv"},   {"600000", "1", "o.png"},
+    {"600000", "4", "o.png"}, {"1200000", "1", "o.mkv"}, {"1200000", "4", "o.mkv"},
+};
+
+class MemoryLimit : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryLimit, OneLineSaysMemoryNothingLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  const MemoryCase& c = GetParam();
+  TempDir dir;
+  const RunResult r = Limited(std::string("ulimit -v ") + c.limitKb,
+                              {"-q", "-t", c.threads, "lavfi:color=size=6000x6000:rate=25:duration=1", dir / c.output,
+                               "Tinctora"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("tinct: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("memory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("corrupt"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryLimit, ::testing::ValuesIn(kMemory),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) {
+                           std::string n = std::string(info.param.limitKb) + "kB_" + info.param.threads + "_threads_" +
+                                           info.param.output;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace tinct::clitest
