@@ -413,8 +413,8 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
   // On threads of their own, this one's stack being the stack limit's, whatever the chain needs.
   const int wanted = std::min(threads_, bandCount);
   WorkerThreads pool(static_cast<size_t>(wanted), StackForChain(applied_.Calls()));
-  for (int t = 0; t < wanted && pool.Start(work); ++t) {
-  }
+  for (int t = 0; t < wanted; ++t)
+    if (!pool.Start(work)) break;
   if (pool.Count() == 0) error = std::make_exception_ptr(RuntimeError(pool.Error()));
   pool.JoinAll();
   {
