@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <thread>
 
 extern "C" {
@@ -84,7 +86,10 @@ InputSource SourceFor(const Options& o) {
 void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
   const VideoProps& p = in.Props();
   std::printf("width: %d\nheight: %d\n", vi.width, vi.height);
-  if (p.frameCount > 0)
+  // The result's count where the script shortens the clip, else the input's.
+  if (vi.num_frames > 0 && vi.num_frames < INT_MAX)
+    std::printf("frames: %d\n", vi.num_frames);
+  else if (p.frameCount > 0)
     std::printf("frames: %lld\n", static_cast<long long>(p.frameCount));
   else
     std::printf("frames: unknown until read\n");
@@ -226,6 +231,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tinct: not enough memory\n");
+    return Interrupted() ? 128 + InterruptSignal() : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());
     return Interrupted() ? 128 + InterruptSignal() : 1;

@@ -43,10 +43,12 @@ bool FromDecoder(void* avcl) {
 void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
   if (level <= AV_LOG_ERROR) {
     std::unique_lock<std::mutex> lock(g_decoderLogMutex, std::defer_lock);
+    // A decoder's lines go with the decoder's errors once it is open, whichever thread logs
+    // them: with frame threads they come ahead of the frames still in flight.
     std::string* sink = t_logErrors;
-    if (!sink && FromDecoder(avcl)) {
+    if (FromDecoder(avcl)) {
       lock.lock();
-      sink = g_decoderErrors;
+      if (g_decoderErrors || !sink) sink = g_decoderErrors;
     }
     if (sink && sink->empty()) {
       va_list copy;
@@ -74,6 +76,11 @@ class LogCapture {
 };
 
 int InterruptCallback(void*) { return g_interrupt && *g_interrupt; }
+
+// A read the interrupt cut short fails as damage would: say what really happened.
+void ThrowIfInterrupted() {
+  if (InterruptCallback(nullptr)) throw RuntimeError("interrupted");
+}
 
 // image2 reads a sequence from its first file up to the first one missing; a later file past
 // a gap would be left out without a word. The first file is looked for among 0..4, as image2 does.
@@ -160,6 +167,7 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   av_dict_free(&opts);
   if (err < 0) {
     fmt_ = nullptr;
+    ThrowIfInterrupted();
     throw RuntimeError("cannot open input '" + name_ + "': " + AvErrorText(err));
   }
   try {
@@ -179,7 +187,7 @@ void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverrid
   ReadingThread reading;
   LogCapture capture(&logErrors_);
   int err = avformat_find_stream_info(fmt_, nullptr);
-  if (err < 0) Corrupt(AvErrorText(err));
+  if (err < 0) Corrupt(err);
   if (!logErrors_.empty()) Corrupt(logErrors_);
   videoStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoStream_ < 0) throw RuntimeError("input '" + name_ + "' has no video stream");
@@ -236,7 +244,33 @@ std::string MediaInput::LoggedDamage() {
   return decoderErrors_;
 }
 
+std::string MediaInput::DamageOr(const std::string& why) {
+  std::string damage = LoggedDamage();
+  return damage.empty() ? why : damage;
+}
+
+void MediaInput::Corrupt(int err) {
+  RefuseNoMemory(err);
+  Corrupt(DamageOr(AvErrorText(err)));
+}
+
+void MediaInput::CorruptRead(int err) const {
+  RefuseNoMemory(err);
+  CorruptRead(AvErrorText(err));
+}
+
+// FFmpeg's reads and decoders fail alike for damage and for memory they could not get.
+void MediaInput::RefuseNoMemory(int err) const {
+  if (err == AVERROR(ENOMEM)) throw RuntimeError("not enough memory to read input '" + name_ + "'");
+}
+
+void MediaInput::CorruptRead(const std::string& why) const {
+  ThrowIfInterrupted();
+  throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(sent_) + ": " + why);
+}
+
 void MediaInput::Corrupt(const std::string& why) const {
+  ThrowIfInterrupted();
   throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(decoded_) + ": " +
                      why);
 }
@@ -249,8 +283,8 @@ FramePtr MediaInput::Receive() {
     finished_ = true;
     return nullptr;
   }
-  if (err < 0) Corrupt(AvErrorText(err));
-  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) Corrupt("damaged picture");
+  if (err < 0) Corrupt(err);
+  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) Corrupt(DamageOr("damaged picture"));
   if (frame->width != props_.width || frame->height != props_.height || frame->format != props_.format)
     throw RuntimeError("input '" + name_ + "' changes picture size or format at frame " + std::to_string(decoded_) +
                        "; tinct needs one size throughout");
@@ -262,7 +296,9 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
   ReadingThread reading;
   LogCapture capture(&logErrors_);
   while (!finished_) {
-    if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
+    // Damage the decoder's own threads log is found ahead of the frames still in flight: it is
+    // named when the decoder returns the damaged frame's error, in frame order (or at the end).
+    if (!logErrors_.empty()) CorruptRead(logErrors_);
     if (FramePtr f = Receive()) return f;
     if (finished_) break;
     if (draining_) continue;
@@ -273,16 +309,17 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
       continue;
     }
     if (err == AVERROR_EXIT) throw RuntimeError("interrupted");
-    if (err < 0) Corrupt(AvErrorText(err));
+    if (err < 0) CorruptRead(err);
     if (pkt_->stream_index != videoStream_) {
       if (onOther) onOther(pkt_.get());
       av_packet_unref(pkt_.get());
       continue;
     }
-    if (pkt_->flags & AV_PKT_FLAG_CORRUPT) Corrupt("incomplete data");
+    if (pkt_->flags & AV_PKT_FLAG_CORRUPT) CorruptRead("incomplete data");
     err = avcodec_send_packet(dec_.get(), pkt_.get());
     av_packet_unref(pkt_.get());
-    if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(AvErrorText(err));
+    if (err < 0 && err != AVERROR(EAGAIN)) Corrupt(err);
+    ++sent_;
   }
   if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");
   if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);

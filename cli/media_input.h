@@ -54,8 +54,13 @@ class MediaInput {
 
  private:
   void Setup(int decodeThreads, const std::string& path, ColourOverride colour);
-  [[noreturn]] void Corrupt(const std::string& why) const;
+  [[noreturn]] void Corrupt(const std::string& why) const;  // at the next frame the decoder returns
+  [[noreturn]] void CorruptRead(const std::string& why) const;  // at the next packet read for the decoder
+  [[noreturn]] void Corrupt(int err);  // for an FFmpeg error code: damage, or no memory
+  [[noreturn]] void CorruptRead(int err) const;
+  void RefuseNoMemory(int err) const;
   std::string LoggedDamage();  // the first error logged while reading or decoding, if any
+  std::string DamageOr(const std::string& why);  // the logged damage, which says more, else why
   FramePtr Receive();
 
   std::string name_;
@@ -65,6 +70,7 @@ class MediaInput {
   int videoStream_ = -1;
   VideoProps props_;
   int64_t decoded_ = 0;
+  int64_t sent_ = 0;  // video packets handed to the decoder
   std::string logErrors_;  // the first error FFmpeg logged while reading
   std::string decoderErrors_;  // the first a decoder thread logged (guarded by the log's lock)
   bool draining_ = false;

@@ -11,7 +11,7 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <map>
-#include <thread>
+#include <new>
 #include <unordered_map>
 
 #include "cli/audio_trim.h"
@@ -19,6 +19,7 @@ extern "C" {
 #include "cli/errors.h"
 #include "cli/packed_rgb.h"
 #include "cli/interrupt.h"
+#include "cli/worker_threads.h"
 
 namespace tinct::cli {
 
@@ -66,10 +67,46 @@ VideoInfo InfoFor(const VideoProps& p, AVPixelFormat rgb) {
   return vi;
 }
 
-void CheckResult(const VideoInfo& src, const VideoInfo& out) {
+void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still) {
   if (out.pixel_type != src.pixel_type || out.width != src.width || out.height != src.height)
     throw RuntimeError("the script's result is " + std::to_string(out.width) + "x" + std::to_string(out.height) +
                        " of another pixel type; tinct writes clips of the input's size and format");
+  // The output is timed by the input's frames: a result at another rate would be written wrongly.
+  const std::string rate = std::to_string(out.fps_numerator) + "/" + std::to_string(out.fps_denominator);
+  if (out.fps_numerator == 0 || out.fps_denominator == 0)
+    throw RuntimeError("the script's result has no valid frame rate (" + rate + ")");
+  if (uint64_t{out.fps_numerator} * src.fps_denominator != uint64_t{src.fps_numerator} * out.fps_denominator)
+    throw RuntimeError("the script's result runs at " + rate + " fps, not the input's " +
+                       std::to_string(src.fps_numerator) + "/" + std::to_string(src.fps_denominator) +
+                       "; tinct writes clips at the input's rate");
+  if (out.num_frames <= 0) throw RuntimeError("the script's result has no frames");
+  // A picture is served as row bands, every one of which the result must give back.
+  if (still && out.num_frames < src.num_frames)
+    throw RuntimeError("the script's result is shorter than its source; tinct cannot serve a picture through it");
+}
+
+// A refused allocation says nothing by itself: name what it was for.
+RuntimeError NoMemoryForFrames(const VideoInfo& vi) {
+  return RuntimeError("not enough memory for frames of " + std::to_string(vi.width) + "x" + std::to_string(vi.height) +
+                      " pixels");
+}
+
+std::exception_ptr NamingMemory(std::exception_ptr e, const VideoInfo& vi) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return std::make_exception_ptr(NoMemoryForFrames(vi));
+  } catch (...) {
+    return e;
+  }
+}
+
+PVideoFrame NewFrameOrFail(const VideoInfo& vi) {
+  try {
+    return host::NewFrame(vi);
+  } catch (const std::bad_alloc&) {
+    throw NoMemoryForFrames(vi);
+  }
 }
 
 }  // namespace
@@ -90,17 +127,22 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
     clipInfo.num_frames = (height + sources_->bandHeight - 1) / sources_->bandHeight;
   }
   source_ = host::MakeCallbackClip(clipInfo, [this](int n) { return Produce(n); });
-  result_ = chain_.Apply(calls, source_);
-  CheckResult(clipInfo, result_->GetVideoInfo());
+  applied_ = chain_.Apply(calls, source_, still);
+  result_ = applied_.Result();
+  CheckResult(clipInfo, result_->GetVideoInfo(), still);
   resultInfo_ = result_->GetVideoInfo();
   resultInfo_.height = sourceInfo_.height;
-  resultInfo_.num_frames = sourceInfo_.num_frames;
+  // A result shorter than its source (as a trim would make) is served to its end and no further;
+  // otherwise every frame of the input is.
+  if (!still && resultInfo_.num_frames < sourceInfo_.num_frames) resultFrames_ = resultInfo_.num_frames;
+  resultInfo_.num_frames = std::min(resultInfo_.num_frames, sourceInfo_.num_frames);
   toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb, ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
   if (!still) pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
 }
 
 FrameServer::~FrameServer() {
   result_ = PClip();
+  applied_.Release();
   source_ = PClip();
   host::RecycleFrames();  // decoded pictures go back to FFmpeg now, not at the next run's first frame
 }
@@ -201,12 +243,14 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
 
   auto fail = [&](std::exception_ptr e) {
     std::lock_guard<std::mutex> lock(m);
-    if (!error) error = e;
+    if (!error) error = NamingMemory(e, sourceInfo_);
     stop = true;
     cv.notify_all();
   };
 
-  std::thread reader([&] {
+  if (resultFrames_ >= 0 && (maxFrames < 0 || resultFrames_ < maxFrames)) maxFrames = resultFrames_;
+  WorkerThreads threads(static_cast<size_t>(threads_) + 1, StackForChain(applied_.Calls()));
+  const bool readerStarted = threads.Start([&] {
     try {
       AudioTrim audio(in_.Format(), in_.VideoStream(), maxFrames >= 0, [&](AVPacket* pkt) { out.WriteCopied(pkt); });
       auto onOther = [&](AVPacket* pkt) { audio.Packet(pkt); };
@@ -246,10 +290,11 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
       fail(std::current_exception());
     }
   });
+  if (!readerStarted) throw RuntimeError(threads.Error());
 
-  std::vector<std::thread> workers;
+  // As many workers as can be had, at least one: fewer only take longer.
   for (int w = 0; w < threads_; ++w) {
-    workers.emplace_back([&] {
+    const bool started = threads.Start([&] {
       try {
         for (;;) {
           Job job;
@@ -283,6 +328,10 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
         fail(std::current_exception());
       }
     });
+    if (!started) {
+      if (w == 0) fail(std::make_exception_ptr(RuntimeError(threads.Error())));
+      break;
+    }
   }
 
   // This thread writes, in frame order.
@@ -316,8 +365,7 @@ int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_
     stop = true;
     cv.notify_all();
   }
-  reader.join();
-  for (std::thread& t : workers) t.join();
+  threads.JoinAll();
   if (error) std::rethrow_exception(error);
   if (written == 0) throw RuntimeError("input '" + in_.Name() + "' has no frames");
   return written;
@@ -335,7 +383,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
     }
   }
   const int height = sourceInfo_.height;
-  PVideoFrame picture = host::NewFrame(sourceInfo_);
+  PVideoFrame picture = NewFrameOrFail(sourceInfo_);
   {
     uint8_t* dst[4] = {picture->GetWritePtr(), nullptr, nullptr, nullptr};
     int dstPitch[4] = {picture->GetPitch(), 0, 0, 0};
@@ -352,7 +400,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
   }
   const PClip& bandResult = result_;
 
-  PVideoFrame whole = host::NewFrame(resultInfo_);
+  PVideoFrame whole = NewFrameOrFail(resultInfo_);
   IScriptEnvironment* env = chain_.Environment();
   std::mutex m;
   std::exception_ptr error;
@@ -379,15 +427,18 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
       if (!error) error = std::current_exception();
     }
   };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < std::min(threads_, bandCount); ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  // On threads of their own, this one's stack being the stack limit's, whatever the chain needs.
+  const int wanted = std::min(threads_, bandCount);
+  WorkerThreads pool(static_cast<size_t>(wanted), StackForChain(applied_.Calls()));
+  for (int t = 0; t < wanted; ++t)
+    if (!pool.Start(work)) break;
+  if (pool.Count() == 0) error = std::make_exception_ptr(RuntimeError(pool.Error()));
+  pool.JoinAll();
   {
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->picture = PVideoFrame();
   }
-  if (error) std::rethrow_exception(error);
+  if (error) std::rethrow_exception(NamingMemory(error, sourceInfo_));
 
   if (plan.pixelFormat != rgb_)
     fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,

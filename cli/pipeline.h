@@ -62,7 +62,9 @@ class FrameServer {
   std::unique_ptr<Sources> sources_;
   std::unique_ptr<ConverterPool> toRgb_, fromRgb_;
   std::unique_ptr<FramePool> pool_;  // source frames
+  int64_t resultFrames_ = -1;  // the script's result is shorter than its source: only these are served
   PClip source_, result_;
+  AppliedChain applied_;
 };
 
 }  // namespace tinct::cli

@@ -4,7 +4,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
+#include "cli/checked_clip.h"
 #include "cli/errors.h"
 
 #ifndef TINCT_DEFAULT_PLUGIN
@@ -110,8 +113,8 @@ const char* KindWord(ScriptValue::Kind k) {
 }
 
 // Checks names and types against the registration first, so that the message can point at
-// the argument itself; the host's binding has the last word.
-void CheckArguments(const ScriptCall& call, const std::vector<host::FunctionInfo>& functions) {
+// the argument itself; the host's binding has the last word. Returns the function's registered name.
+std::string CheckArguments(const ScriptCall& call, const std::vector<host::FunctionInfo>& functions) {
   const host::FunctionInfo* f = nullptr;
   for (const host::FunctionInfo& candidate : functions)
     if (SameName(candidate.name, call.name)) f = &candidate;
@@ -145,6 +148,7 @@ void CheckArguments(const ScriptCall& call, const std::vector<host::FunctionInfo
       throw RuntimeError(where + "expected " + (p->type == 'i' ? "an integer" : p->type == 'f' ? "a number" : p->type == 's' ? "a string" : p->type == 'b' ? "true or false" : "a clip") +
                          (p->name.empty() ? "" : " for " + p->name) + ", found " + KindWord(a.value.kind));
   }
+  return f->name;
 }
 
 }  // namespace
@@ -157,12 +161,34 @@ PluginChain::PluginChain(const std::string& pluginPath) {
   }
 }
 
-PClip PluginChain::Apply(const std::vector<ScriptCall>& calls, const PClip& source) {
-  PClip clip = source;
+AppliedChain::AppliedChain(const PClip& source, size_t calls) {
+  links_.reserve(calls + 1);
+  links_.push_back(source);
+}
+
+AppliedChain& AppliedChain::operator=(AppliedChain&& o) noexcept {
+  if (this != &o) {
+    Release();
+    links_ = std::move(o.links_);
+  }
+  return *this;
+}
+
+void AppliedChain::Release() noexcept {
+  while (!links_.empty()) links_.pop_back();
+}
+
+AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PClip& source, bool bands) {
+  AppliedChain chain;
+  try {
+    chain = AppliedChain(source, calls.size());
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError("not enough memory for a chain of " + std::to_string(calls.size()) + " calls");
+  }
   const std::vector<host::FunctionInfo> functions = host_.Functions();
   for (const ScriptCall& call : calls) {
-    CheckArguments(call, functions);
-    std::vector<AVSValue> positional{AVSValue(clip)};
+    const std::string name = CheckArguments(call, functions);
+    std::vector<AVSValue> positional{AVSValue(chain.Result())};
     std::vector<host::NamedArg> named;
     for (const ScriptArg& a : call.args) {
       AVSValue v;
@@ -178,16 +204,23 @@ PClip PluginChain::Apply(const std::vector<ScriptCall>& calls, const PClip& sour
         named.push_back({a.name, v});
     }
     const std::string where = "script error at column " + std::to_string(call.column) + ": ";
-    AVSValue result;
     try {
-      result = host_.Invoke(call.name, positional, named);
+      const AVSValue result = host_.Invoke(call.name, positional, named);
+      if (!result.IsClip() || !result.AsClip()) throw RuntimeError(where + name + " did not return a clip");
+      chain.Add(CheckedCall(result.AsClip(), name, call.column, bands));
+    } catch (const RuntimeError&) {
+      throw;
     } catch (const host::ScriptError& e) {
       throw RuntimeError(where + e.what());
+    } catch (const std::bad_alloc&) {
+      throw RuntimeError(where + name + ": not enough memory");
+    } catch (const std::exception& e) {
+      throw RuntimeError(where + name + " failed: " + e.what());
+    } catch (...) {
+      throw RuntimeError(where + name + " failed with an exception that is not a std::exception");
     }
-    if (!result.IsClip() || !result.AsClip()) throw RuntimeError(where + call.name + " did not return a clip");
-    clip = result.AsClip();
   }
-  return clip;
+  return chain;
 }
 
 }  // namespace tinct::cli

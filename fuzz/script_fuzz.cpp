@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           f->GetWritePtr()[y * f->GetPitch() + x] = static_cast<BYTE>(x * 37 + y * 91 + size);
       return f;
     });
-    PClip result = chain.Apply(calls, source);
+    const cli::AppliedChain applied = chain.Apply(calls, source);
+    PClip result = applied.Result();
     PVideoFrame frame = result->GetFrame(0, chain.Environment());
     if (frame->GetRowSize() != vi.RowSize() || frame->GetHeight() != vi.height) std::abort();
   } catch (const cli::RuntimeError&) {

@@ -40,10 +40,12 @@ bool SimdEnvironmentUsable(IScriptEnvironment* env) {
 
 // defaultKeyword: what position 5 means when absent. Tinctessa's array has only five
 // elements, so args[5] is the array itself and it always reads its default, "lightness".
+// noClip, noMemory: the messages naming the function called. The RGB message is Tinctora's for
+// both, as scripts have always seen it.
 AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
-                              const char* defaultKeyword) {
+                              const char* defaultKeyword, const char* noClip, const char* noMemory) {
   switch (CheckSource(args[0])) {
-    case Source::kMissing: env->ThrowError("%s", kTinctoraNoClip); return AVSValue();
+    case Source::kMissing: env->ThrowError("%s", noClip); return AVSValue();
     case Source::kNotRgb: env->ThrowError("%s", kTinctoraNeedsRgb); return AVSValue();
     case Source::kRgb: break;
   }
@@ -60,7 +62,7 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
   // The transform's tables (1026 KiB) live inside it: two allocations, which may fail.
   IClip* filter = NewFilter(args[0].AsClip(), model, ReadParameters(args));
   if (!filter) {
-    env->ThrowError("%s", kTinctoraNoMemory);
+    env->ThrowError("%s", noMemory);
     return AVSValue();
   }
   return AVSValue(filter);
@@ -69,11 +71,11 @@ AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
 }  // namespace
 
 AVSValue CreateTinctora(const AVSValue& args, void*, IScriptEnvironment* env) {
-  return CreateValueLightness(args, env, nullptr);
+  return CreateValueLightness(args, env, nullptr, kTinctoraNoClip, kTinctoraNoMemory);
 }
 
 AVSValue CreateTinctessa(const AVSValue& args, void*, IScriptEnvironment* env) {
-  return CreateValueLightness(args, env, "lightness");
+  return CreateValueLightness(args, env, "lightness", kTinctessaNoClip, kTinctessaNoMemory);
 }
 
 AVSValue CreateTinctivo(const AVSValue& args, void*, IScriptEnvironment* env) {

@@ -8,8 +8,10 @@ constexpr const char* kTinctivoNeedsRgb = "Tinctivo requires RGB input";
 constexpr const char* kInvalidBrightness =
     "Tinctora: invalid \"brightness\" parameter (must be brightness=\"value\", or \"lightness\")";
 constexpr const char* kTinctoraNoMemory = "Tinctora: not enough memory for a filter instance";
+constexpr const char* kTinctessaNoMemory = "Tinctessa: not enough memory for a filter instance";
 constexpr const char* kTinctivoNoMemory = "Tinctivo: not enough memory for a filter instance";
 constexpr const char* kTinctoraNoClip = "Tinctora: no source clip";
+constexpr const char* kTinctessaNoClip = "Tinctessa: no source clip";
 constexpr const char* kTinctivoNoClip = "Tinctivo: no source clip";
 
 }  // namespace tinct::plugin

@@ -163,6 +163,22 @@ void ErrorsCase(Session& s) {
           "after %s on %s raised its error the source's refcnt is %ld, was %ld",
           static_cast<const char*>(call), format, source->refcnt, before);
   }
+  // A clip value holding no clip: each function names itself.
+  const struct {
+    const char* function;
+    const char* message;
+  } noClip[] = {{"Tinctora", "Tinctora: no source clip"},
+                {"Tinctessa", "Tinctessa: no source clip"},
+                {"Tinctivo", "Tinctivo: no source clip"}};
+  for (const auto& row : noClip) {
+    const CallArgs args(row.function, nullptr, kDefaults, nullptr);
+    Created made(s, args);
+    if (!Check(made.outcome == Outcome::kScriptError, "%s on a null clip returned instead of raising \"%s\"",
+               row.function, row.message))
+      continue;
+    Check(strcmp(LastScriptError(), row.message) == 0, "%s on a null clip raised \"%s\", expected \"%s\"",
+          row.function, LastScriptError(), row.message);
+  }
 }
 
 }  // namespace msvc_host

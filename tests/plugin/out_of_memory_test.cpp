@@ -32,7 +32,7 @@ TEST(OutOfMemory, IsAScriptErrorAndHoldsNothing) {
     const std::string tinctivo = ErrorOf(host, "Tinctivo", {clip});
     refuseLargeBlocks = false;
     EXPECT_EQ(tinctora, "Tinctora: not enough memory for a filter instance");
-    EXPECT_EQ(tinctessa, "Tinctora: not enough memory for a filter instance");
+    EXPECT_EQ(tinctessa, "Tinctessa: not enough memory for a filter instance");
     EXPECT_EQ(tinctivo, "Tinctivo: not enough memory for a filter instance");
     EXPECT_EQ(clip->RefCount(), 1);
     EXPECT_TRUE(host.Invoke("Tinctivo", {clip}).AsClip());  // and it works again
