@@ -26,6 +26,7 @@ const HostFunctions& Host() { return kImported; }
 #else
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace tinct::plugin {
 namespace {
@@ -45,6 +46,37 @@ Binding Resolve(void* handle, HostFunctions& f) {
                                                                           : Binding::kNone;
 }
 
+// The loaded object whose file is name, if it has the functions.
+Binding ResolveIn(const char* name, HostFunctions& f) {
+  // NOLOAD: only a handle to an object already in memory, never a second copy.
+  void* object = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+  if (!object) return Binding::kNone;
+  const Binding b = Resolve(object, f);
+  dlclose(object);  // drops only the count NOLOAD added; the object stays loaded
+  return b;
+}
+
+// Last resort when the caller is not the core (a host that reaches the entry through a jump
+// from elsewhere): the first loaded object that has all the functions.
+Binding ResolveInAnyLoadedObject(HostFunctions& f) {
+  struct Search {
+    HostFunctions* f;
+    Binding found;
+  } search{&f, Binding::kNone};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& s = *static_cast<Search*>(data);
+        if (!info->dlpi_name || !*info->dlpi_name) return 0;
+        HostFunctions candidate{};
+        if (ResolveIn(info->dlpi_name, candidate) != Binding::kFull) return 0;
+        *s.f = candidate;
+        s.found = Binding::kFull;
+        return 1;
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
 
 Binding BindHostFunctions(const void* caller) {
@@ -53,22 +85,19 @@ Binding BindHostFunctions(const void* caller) {
   HostFunctions f{};
   Binding found = Binding::kNone;
   Dl_info info{};
-  if (dladdr(caller, &info) != 0 && info.dli_fname != nullptr) {
-    // NOLOAD: only a handle to the core already in memory, never a second copy.
-    if (void* core = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
-      found = Resolve(core, f);
-      dlclose(core);  // drops only the count NOLOAD added; the core stays loaded
+  if (dladdr(caller, &info) != 0 && info.dli_fname != nullptr) found = ResolveIn(info.dli_fname, f);
+  // A core linked into the program itself, or opened globally; else any loaded object.
+  auto tryAlso = [&](Binding (*search)(HostFunctions&)) {
+    if (found == Binding::kFull) return;
+    HostFunctions candidate{};
+    const Binding b = search(candidate);
+    if (b > found) {
+      found = b;
+      f = candidate;
     }
-  }
-  // A core linked into the program itself, or opened globally.
-  if (found != Binding::kFull) {
-    HostFunctions global{};
-    const Binding g = Resolve(RTLD_DEFAULT, global);
-    if (g > found) {
-      found = g;
-      f = global;
-    }
-  }
+  };
+  tryAlso([](HostFunctions& g) { return Resolve(RTLD_DEFAULT, g); });
+  tryAlso(ResolveInAnyLoadedObject);
   if (found != Binding::kNone) {
     bound = f;
     boundAs = found;

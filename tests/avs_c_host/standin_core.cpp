@@ -59,6 +59,7 @@ struct AVS_ScriptEnvironment {
   std::mutex mutex;
   std::vector<Registration> functions;
   std::deque<std::string> saved;
+  std::vector<std::string> descriptions;
 };
 
 struct AVS_VideoFrame {
@@ -313,7 +314,12 @@ const char* standin_load_plugin(AVS_ScriptEnvironment* env, const char* path, co
     *error = "no C plugin entry point";
     return nullptr;
   }
-  return init(env);
+  // Kept, as the core keeps the description: the call is then no tail call, so the plugin sees
+  // the core as its caller, as it does in the host.
+  const char* description = init(env);
+  std::lock_guard<std::mutex> lock(env->mutex);
+  env->descriptions.emplace_back(description ? description : "");
+  return description;
 }
 
 bool standin_registration(AVS_ScriptEnvironment* env, int index, const char** name,
