@@ -111,5 +111,27 @@ TEST(CFramesMtMode, AnswersNiceFilterAndNothingElse) {
   }
 }
 
+// No frame from the host: the filter reports it through fi->error, holds no frame, and the
+// next request works again.
+TEST(CFramesWithoutMemory, ReportTheMissingFrameAndRecover) {
+  {
+    Session s;
+    AVS_Value r = s.Invoke("Tinctivo", s.Source(avs_c::kRgbap, 8, 8, 2), {});
+    AVS_Clip* clip = ClipOf(r);
+    ASSERT_NE(clip, nullptr);
+    standin_fail_new_frames(1);
+    EXPECT_EQ(avs_get_frame(clip, 0), nullptr);
+    ASSERT_NE(avs_clip_get_error(clip), nullptr);
+    EXPECT_STREQ(avs_clip_get_error(clip), "Tinctivo: the host gave no writable frame");
+    EXPECT_EQ(standin_live_frames(), 0);  // the source frame was released
+    AVS_VideoFrame* f = avs_get_frame(clip, 1);
+    EXPECT_NE(f, nullptr);
+    avs_release_video_frame(f);
+    avs_release_value(r);
+  }
+  EXPECT_EQ(standin_live_frames(), 0);
+  EXPECT_EQ(standin_live_clips(), 0);
+}
+
 }  // namespace
 }  // namespace tinct::avs_c_test

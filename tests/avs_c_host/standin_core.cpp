@@ -25,6 +25,7 @@ std::atomic<int> liveClips{0};
 std::atomic<int> liveFrames{0};
 std::atomic<int> freeFilterCalls{0};
 std::atomic<int> guardFaults{0};
+std::atomic<int> newFramesToFail{0};
 
 constexpr uint8_t kGuard = 0xA5;
 constexpr size_t kGuardBytes = 64;
@@ -247,6 +248,7 @@ void avs_release_video_frame(AVS_VideoFrame* f) {
 
 AVS_VideoFrame* avs_new_video_frame_p(AVS_ScriptEnvironment*, const AVS_VideoInfo* vi,
                                       const AVS_VideoFrame* propSrc) {
+  if (newFramesToFail > 0 && newFramesToFail-- > 0) return nullptr;
   AVS_VideoFrame* f = NewFrame(*vi);
   if (propSrc) f->props = propSrc->props;
   return f;
@@ -390,5 +392,6 @@ int standin_live_clips() { return liveClips; }
 int standin_live_frames() { return liveFrames; }
 int standin_free_filter_calls() { return freeFilterCalls; }
 int standin_guard_faults() { return guardFaults; }
+void standin_fail_new_frames(int count) { newFramesToFail = count; }
 
 }  // extern "C"

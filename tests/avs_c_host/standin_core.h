@@ -61,6 +61,9 @@ TINCT_STANDIN_API bool standin_prop(const AVS_VideoFrame*, int index, const char
                                     int64_t* value);
 TINCT_STANDIN_API int standin_clip_count(AVS_Clip*);
 
+// The next count calls of avs_new_video_frame_p fail (return null), as when memory runs out.
+TINCT_STANDIN_API void standin_fail_new_frames(int count);
+
 // Objects alive now, free_filter calls so far, and damaged guard bytes seen when frames died.
 TINCT_STANDIN_API int standin_live_clips();
 TINCT_STANDIN_API int standin_live_frames();
