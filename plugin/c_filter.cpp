@@ -65,9 +65,10 @@ const char* String(const AVS_Value* v, const char* absent) {
   return v && v->type == 's' ? v->d.string : absent;
 }
 
-const char* Saved(AVS_ScriptEnvironment* env, const char* text) {
+// text (a local buffer) copied into the host's keeping, or the static fallback if it cannot be.
+const char* Saved(AVS_ScriptEnvironment* env, const char* text, const char* fallback) {
   const char* saved = Host().avs_save_string(env, text, -1);
-  return saved ? saved : text;
+  return saved ? saved : fallback;
 }
 
 void CopyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int rowSize,
@@ -187,7 +188,8 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
   if (LayoutOf(fi->vi.pixel_type) == CLayout::kUnsupported) {
     char text[256];
     DescribeRefusedFormat(f.messageName, fi->vi.pixel_type, text, sizeof text);
-    return Refuse(clip, Saved(env, text));
+    const char* fallback = f.readsBrightness ? kTinctoraNeedsRgb : kTinctivoNeedsRgb;
+    return Refuse(clip, Saved(env, text, fallback));
   }
   Model model = f.defaultModel;
   if (f.readsBrightness) {
@@ -229,7 +231,7 @@ AVS_Value RefuseOnOldCore(AVS_ScriptEnvironment* env, AVS_Value, void* function)
   const CScriptFunction& f = *static_cast<const CScriptFunction*>(function);
   char text[256];
   std::snprintf(text, sizeof text, kCoreTooOld, f.name);
-  return ErrorValue(Saved(env, text));
+  return ErrorValue(Saved(env, text, "tinct: this AviSynth+ is too old; please update it"));
 }
 
 }  // namespace tinct::plugin
