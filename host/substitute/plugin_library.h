@@ -11,11 +11,12 @@ namespace tinct::host {
 // The plugin's exported entry point.
 typedef const char*(AVSC_CC* PluginInit2)(IScriptEnvironment* env);
 
-// Name the entry point is exported under: the decorated standard-call name on Win32.
+// Name the entry point is exported under: the decorated standard-call name on Win32; on Linux
+// a name of tinct's own, since AvisynthPluginInit2 there means GCC's C++ ABI to AviSynth+.
 #ifdef _WIN32
 constexpr const char* kEntryPointName = "_AvisynthPluginInit2@4";
 #else
-constexpr const char* kEntryPointName = "AvisynthPluginInit2";
+constexpr const char* kEntryPointName = "tinct_substitute_host_init";
 #endif
 
 class PluginLibrary {

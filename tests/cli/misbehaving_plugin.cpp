@@ -63,7 +63,9 @@ AVSValue ThrowOnCreate(const AVSValue&, void*, IScriptEnvironment*) { throw std:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const char* AVSC_CC AvisynthPluginInit2(IScriptEnvironment* env) {
+// The class entry under the name the substitute host looks for on Linux.
+extern "C" __attribute__((visibility("default"))) const char* AVSC_CC tinct_substitute_host_init(
+    IScriptEnvironment* env) {
   env->AddFunction("NullFrame", "c", AsApplyFunc<Frames<Fault::kNullFrame>>, nullptr);
   env->AddFunction("NarrowFrame", "c", AsApplyFunc<Frames<Fault::kNarrowFrame>>, nullptr);
   env->AddFunction("ShortFrame", "c", AsApplyFunc<Frames<Fault::kShortFrame>>, nullptr);

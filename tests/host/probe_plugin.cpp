@@ -43,10 +43,12 @@ AVSValue Echo(const AVSValue& args, void*, IScriptEnvironment*) { return args[0]
 
 #ifdef _WIN32
 #define PROBE_EXPORT
+#define PROBE_ENTRY AvisynthPluginInit2
 #else
 #define PROBE_EXPORT __attribute__((visibility("default")))
+#define PROBE_ENTRY tinct_substitute_host_init
 #endif
-extern "C" PROBE_EXPORT const char* AVSC_CC AvisynthPluginInit2(IScriptEnvironment* env) {
+extern "C" PROBE_EXPORT const char* AVSC_CC PROBE_ENTRY(IScriptEnvironment* env) {
   env->AddFunction("Probe", "cf[x]f[n]i[text]s[flag]b", AsApplyFunc<Probe>, nullptr);
   env->AddFunction("Fail", "c[code]i", AsApplyFunc<Fail>, nullptr);
   env->AddFunction("Echo", "c", AsApplyFunc<Echo>, nullptr);

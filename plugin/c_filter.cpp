@@ -1,0 +1,240 @@
+// No C++ exception may reach the host through these callbacks: nothing here throws (allocation
+// is nothrow), and the callbacks are noexcept so that a fault would stop the process rather than
+// unwind through the host's C frames.
+#include "plugin/c_filter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "plugin/ascii_compare.h"
+#include "plugin/c_formats.h"
+#include "plugin/c_host_functions.h"
+#include "plugin/messages.h"
+
+namespace tinct::plugin {
+
+const CScriptFunction kCScriptFunctions[3] = {
+    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", "Tinctora", nullptr, true,
+     Model::kValue, kTinctoraNoClip, kTinctoraNoMemory, "Tinctora: the host gave no writable frame"},
+    {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", "Tinctora", "lightness", true, Model::kLightness,
+     kTinctessaNoClip, kTinctessaNoMemory, "Tinctessa: the host gave no writable frame"},
+    {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", "Tinctivo", nullptr, false, Model::kIntensity,
+     kTinctivoNoClip, kTinctivoNoMemory, "Tinctivo: the host gave no writable frame"},
+};
+
+namespace {
+
+constexpr const char* kCoreTooOld =
+    "%s: this AviSynth+ is too old for tinct, which needs the C interface of version 9.1 or later; "
+    "please update AviSynth+";
+
+struct CFilter {
+  std::unique_ptr<const Transform> transform;
+  const char* frameError;  // fi->error when a frame cannot be made
+};
+
+AVS_Value ErrorValue(const char* text) {
+  AVS_Value v{};
+  v.type = 'e';
+  v.d.string = text;
+  return v;
+}
+
+// Element i of the argument array, or null past its end (Tinctessa has no position 5).
+const AVS_Value* Arg(const AVS_Value& args, int i) {
+  if (args.type == 'a') return i < args.array_size ? &args.d.array[i] : nullptr;
+  return i == 0 ? &args : nullptr;
+}
+
+// Integers and floats alike; a double is taken at a float's precision, as the class interface
+// delivers script floats, so both interfaces give the same frames for the same script.
+double Number(const AVS_Value* v, double absent) {
+  if (!v) return absent;
+  switch (v->type) {
+    case 'i': return v->d.integer;
+    case 'l': return static_cast<double>(v->d.longlong);
+    case 'f': return v->d.floating_pt;
+    case 'd': return static_cast<float>(v->d.double_pt);
+    default: return absent;
+  }
+}
+
+const char* String(const AVS_Value* v, const char* absent) {
+  return v && v->type == 's' ? v->d.string : absent;
+}
+
+// text (a local buffer) copied into the host's keeping, or the static fallback if it cannot be.
+const char* Saved(AVS_ScriptEnvironment* env, const char* text, const char* fallback) {
+  const char* saved = Host().avs_save_string(env, text, -1);
+  return saved ? saved : fallback;
+}
+
+void CopyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int rowSize,
+              int height) {
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(dst + ptrdiff_t{y} * dstPitch, src + ptrdiff_t{y} * srcPitch, rowSize);
+  }
+}
+
+// Packed: copy the source into the new frame, then adjust that in place in one pass.
+void AdjustPacked(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
+                  uint8_t* out, int step) {
+  const HostFunctions& h = Host();
+  const int rowSize = h.avs_get_row_size_p(dst, avs_c::kPlaneDefault);
+  const int height = h.avs_get_height_p(dst, avs_c::kPlaneDefault);
+  const int pitch = h.avs_get_pitch_p(dst, avs_c::kPlaneDefault);
+  CopyRows(out, pitch, h.avs_get_read_ptr_p(src, avs_c::kPlaneDefault),
+           h.avs_get_pitch_p(src, avs_c::kPlaneDefault), rowSize, height);
+  transform.Process(FrameView{out, pitch, rowSize, height, step});
+}
+
+// Planar: pixels are gathered into a short packed row (blue, green, red, as the core reads them),
+// adjusted there and scattered to the planes, so a pixel gives the same bytes either way.
+void AdjustPlanar(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
+                  uint8_t* outG, bool alpha) {
+  const HostFunctions& h = Host();
+  uint8_t* outB = h.avs_get_write_ptr_p(dst, avs_c::kPlaneB);
+  uint8_t* outR = h.avs_get_write_ptr_p(dst, avs_c::kPlaneR);
+  const uint8_t* inG = h.avs_get_read_ptr_p(src, avs_c::kPlaneG);
+  const uint8_t* inB = h.avs_get_read_ptr_p(src, avs_c::kPlaneB);
+  const uint8_t* inR = h.avs_get_read_ptr_p(src, avs_c::kPlaneR);
+  const int outPitch = h.avs_get_pitch_p(dst, avs_c::kPlaneG);
+  const int inPitch = h.avs_get_pitch_p(src, avs_c::kPlaneG);
+  const int width = h.avs_get_row_size_p(dst, avs_c::kPlaneG);
+  const int height = h.avs_get_height_p(dst, avs_c::kPlaneG);
+  constexpr int kChunk = 1024;
+  uint8_t row[kChunk * 3];
+  for (int y = 0; y < height; ++y) {
+    const ptrdiff_t in = ptrdiff_t{y} * inPitch, out = ptrdiff_t{y} * outPitch;
+    for (int x0 = 0; x0 < width; x0 += kChunk) {
+      const int n = width - x0 < kChunk ? width - x0 : kChunk;
+      for (int i = 0; i < n; ++i) {
+        row[3 * i] = inB[in + x0 + i];
+        row[3 * i + 1] = inG[in + x0 + i];
+        row[3 * i + 2] = inR[in + x0 + i];
+      }
+      transform.Process(FrameView{row, 0, n * 3, 1, 3});
+      for (int i = 0; i < n; ++i) {
+        outB[out + x0 + i] = row[3 * i];
+        outG[out + x0 + i] = row[3 * i + 1];
+        outR[out + x0 + i] = row[3 * i + 2];
+      }
+    }
+  }
+  if (alpha) {
+    CopyRows(h.avs_get_write_ptr_p(dst, avs_c::kPlaneA), h.avs_get_pitch_p(dst, avs_c::kPlaneA),
+             h.avs_get_read_ptr_p(src, avs_c::kPlaneA), h.avs_get_pitch_p(src, avs_c::kPlaneA),
+             h.avs_get_row_size_p(dst, avs_c::kPlaneA), h.avs_get_height_p(dst, avs_c::kPlaneA));
+  }
+}
+
+// Reads only fi (shared by every thread under MT_NICE_FILTER) and the immutable instance.
+AVS_VideoFrame* GetFrame(AVS_FilterInfo* fi, int n) noexcept {
+  const HostFunctions& h = Host();
+  const CFilter& filter = *static_cast<const CFilter*>(fi->user_data);
+  AVS_VideoFrame* src = h.avs_get_frame(fi->child, n);
+  if (!src) return nullptr;  // the host raises the source's own error
+  // A new frame that carries the source frame's properties.
+  AVS_VideoFrame* dst = h.avs_new_video_frame_p(fi->env, &fi->vi, src);
+  // The first plane's write pointer first: the host checks writability there.
+  uint8_t* first = dst ? h.avs_get_write_ptr_p(dst, avs_c::kPlaneDefault) : nullptr;
+  if (!first) {
+    if (dst) h.avs_release_video_frame(dst);
+    h.avs_release_video_frame(src);
+    fi->error = filter.frameError;
+    return nullptr;
+  }
+  switch (LayoutOf(fi->vi.pixel_type)) {
+    case CLayout::kRgb24: AdjustPacked(*filter.transform, src, dst, first, 3); break;
+    case CLayout::kRgb32: AdjustPacked(*filter.transform, src, dst, first, 4); break;
+    case CLayout::kPlanarRgb: AdjustPlanar(*filter.transform, src, dst, first, false); break;
+    case CLayout::kPlanarRgba: AdjustPlanar(*filter.transform, src, dst, first, true); break;
+    case CLayout::kUnsupported: break;  // refused at creation
+  }
+  h.avs_release_video_frame(src);
+  return dst;
+}
+
+// Stateless per pixel: one instance serves every thread.
+int SetCacheHints(AVS_FilterInfo*, int hints, int) noexcept {
+  return hints == avs_c::kCacheGetMtMode ? avs_c::kMtNiceFilter : 0;
+}
+
+void FreeFilter(AVS_FilterInfo* fi) noexcept {
+  delete static_cast<CFilter*>(fi->user_data);
+  fi->user_data = nullptr;
+}
+
+// Releases the filter made so far (its source count goes back) and reports text.
+AVS_Value Refuse(AVS_Clip* clip, const char* text) {
+  Host().avs_release_clip(clip);
+  return ErrorValue(text);
+}
+
+}  // namespace
+
+AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* function) {
+  const CScriptFunction& f = *static_cast<const CScriptFunction*>(function);
+  const HostFunctions& h = Host();
+  const AVS_Value* source = Arg(args, 0);
+  if (!source || source->type != 'c') return ErrorValue(f.noClip);
+  AVS_FilterInfo* fi = nullptr;
+  AVS_Clip* clip = h.avs_new_c_filter(env, &fi, *source, 1);
+  if (!clip || !fi) return ErrorValue(f.noMemory);
+
+  // The format first, then the keyword: a non-RGB clip with a bad keyword reports the format.
+  if (LayoutOf(fi->vi.pixel_type) == CLayout::kUnsupported) {
+    char text[256];
+    DescribeRefusedFormat(f.messageName, fi->vi.pixel_type, text, sizeof text);
+    const char* fallback = f.readsBrightness ? kTinctoraNeedsRgb : kTinctivoNeedsRgb;
+    return Refuse(clip, Saved(env, text, fallback));
+  }
+  Model model = f.defaultModel;
+  if (f.readsBrightness) {
+    if (const char* keyword = String(Arg(args, 5), f.defaultBrightness)) {
+      if (EqualsIgnoringAsciiCase(keyword, "lightness")) {
+        model = Model::kLightness;
+      } else if (EqualsIgnoringAsciiCase(keyword, "value")) {
+        model = Model::kValue;
+      } else {
+        return Refuse(clip, kInvalidBrightness);
+      }
+    }
+  }
+  Parameters p;
+  p.hue = Number(Arg(args, 1), 0.0);
+  p.sat = Number(Arg(args, 2), 1.0);
+  p.bright = Number(Arg(args, 3), 0.0);
+  p.cont = Number(Arg(args, 4), 1.0);
+
+  if (const char* simd = UnknownSimdEnvironment()) {
+    char text[256];
+    std::snprintf(text, sizeof text, kUnknownSimdFormat, simd);
+    return Refuse(clip, Saved(env, text, f.noMemory));
+  }
+  // Tables (up to 1026 KiB) are built here, once; frames only read them.
+  std::unique_ptr<const Transform> transform = MakeTransform(model, p, std::nullopt, std::nothrow);
+  CFilter* filter = transform ? new (std::nothrow) CFilter{std::move(transform), f.noFrame} : nullptr;
+  if (!filter) return Refuse(clip, f.noMemory);
+  fi->user_data = filter;
+  fi->get_frame = GetFrame;
+  fi->set_cache_hints = SetCacheHints;
+  fi->free_filter = FreeFilter;
+
+  AVS_Value result{};
+  h.avs_set_to_clip(&result, clip);
+  h.avs_release_clip(clip);
+  return result;
+}
+
+AVS_Value RefuseOnOldCore(AVS_ScriptEnvironment* env, AVS_Value, void* function) {
+  const CScriptFunction& f = *static_cast<const CScriptFunction*>(function);
+  char text[256];
+  std::snprintf(text, sizeof text, kCoreTooOld, f.name);
+  return ErrorValue(Saved(env, text, "tinct: this AviSynth+ is too old; please update it"));
+}
+
+}  // namespace tinct::plugin

@@ -1,0 +1,220 @@
+#include "tests/avs_c_host/c_host_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/transform.h"
+
+namespace tinct::avs_c_test {
+
+const Format kAcceptedFormats[4] = {
+    {"RGB24", avs_c::kBgr24}, {"RGB32", avs_c::kBgr32}, {"RGBP", avs_c::kRgbp},
+    {"RGBAP", avs_c::kRgbap}};
+
+Pixels PatternPicture(int n, int width, int height) {
+  Pixels p(size_t(width) * height * 4);
+  uint32_t s = 0x9E3779B9u ^ uint32_t(n) * 0x85EBCA6Bu;
+  for (uint8_t& byte : p) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    byte = uint8_t(s >> 24);
+  }
+  return p;
+}
+
+Pixels AllColoursPicture(int, int width, int height) {
+  Pixels p(size_t(width) * height * 4);
+  for (size_t i = 0; i < size_t(width) * height; ++i) {
+    p[4 * i] = uint8_t(i);
+    p[4 * i + 1] = uint8_t(i >> 8);
+    p[4 * i + 2] = uint8_t(i >> 16);
+    p[4 * i + 3] = uint8_t(i * 37 + 11);
+  }
+  return p;
+}
+
+AVS_Value Void() {
+  AVS_Value v{};
+  v.type = 'v';
+  return v;
+}
+AVS_Value Int(int x) {
+  AVS_Value v{};
+  v.type = 'i';
+  v.d.integer = x;
+  return v;
+}
+AVS_Value Long(int64_t x) {
+  AVS_Value v{};
+  v.type = 'l';
+  v.d.longlong = x;
+  return v;
+}
+AVS_Value Float(float x) {
+  AVS_Value v{};
+  v.type = 'f';
+  v.d.floating_pt = x;
+  return v;
+}
+AVS_Value Double(double x) {
+  AVS_Value v{};
+  v.type = 'd';
+  v.d.double_pt = x;
+  return v;
+}
+AVS_Value String(const char* s) {
+  AVS_Value v{};
+  v.type = 's';
+  v.d.string = s;
+  return v;
+}
+
+struct SourceData {
+  Picture picture;
+  int pixelType, width, height;
+};
+
+namespace {
+
+void FillSource(void* ud, int n, AVS_VideoFrame* frame) {
+  const SourceData& d = *static_cast<SourceData*>(ud);
+  WriteFrame(frame, d.pixelType, d.picture(n, d.width, d.height));
+}
+
+bool Planar(int pixelType) { return (pixelType & avs_c::kPlanar) != 0; }
+bool HasAlpha(int pixelType) { return (pixelType & 2) != 0; }
+
+}  // namespace
+
+Session::Session(int interfaceVersion, int bugfix) : env_(standin_new_env(interfaceVersion, bugfix)) {
+  const char* error = nullptr;
+  const char* d = standin_load_plugin(env_, TINCT_PLUGIN_PATH, &error);
+  EXPECT_EQ(error, nullptr) << error;
+  if (d) description_ = d;
+}
+
+Session::~Session() {
+  for (AVS_Clip* c : sources_) avs_release_clip(c);
+  for (SourceData* d : data_) delete d;
+  standin_delete_env(env_);
+}
+
+AVS_Clip* Session::Source(int pixelType, int width, int height, int frames, Picture picture) {
+  AVS_VideoInfo vi{};
+  vi.width = width;
+  vi.height = height;
+  vi.fps_numerator = 25;
+  vi.fps_denominator = 1;
+  vi.num_frames = frames;
+  vi.pixel_type = pixelType;
+  vi.audio_samples_per_second = 48000;
+  vi.sample_type = 2;
+  vi.num_audio_samples = 3 * 48000 / 25 + 7;
+  vi.nchannels = 2;
+  vi.image_type = 4;
+  data_.push_back(new SourceData{picture, pixelType, width, height});
+  sources_.push_back(standin_new_source(env_, &vi, FillSource, data_.back()));
+  return sources_.back();
+}
+
+AVS_Value Session::Invoke(const char* function, AVS_Clip* clip, std::vector<AVS_Value> args) const {
+  // The core passes one value per declared parameter: the letters outside brackets.
+  int count = 0;
+  for (int i = 0;; ++i) {
+    const char *name = nullptr, *params = nullptr;
+    AVS_ApplyFunc apply = nullptr;
+    void* ud = nullptr;
+    if (!standin_registration(env_, i, &name, &params, &apply, &ud)) break;
+    if (std::strcmp(name, function) != 0) continue;
+    for (const char* p = params; *p; ++p) {
+      if (*p == '[') p = std::strchr(p, ']');
+      else ++count;
+    }
+  }
+  std::vector<AVS_Value> array;
+  AVS_Value c{};
+  if (clip) {
+    avs_set_to_clip(&c, clip);
+  } else {
+    c = Void();
+  }
+  array.push_back(c);
+  array.insert(array.end(), args.begin(), args.end());
+  while (int(array.size()) < count) array.push_back(Void());
+  AVS_Value result = standin_invoke(env_, function, array.data(), int(array.size()));
+  avs_release_value(c);
+  return result;
+}
+
+Pixels ReadFrame(const AVS_VideoFrame* f, int pixelType) {
+  const int height = avs_get_height_p(f, avs_c::kPlaneDefault);
+  Pixels out;
+  if (Planar(pixelType)) {
+    const int width = avs_get_row_size_p(f, avs_c::kPlaneG);
+    const int planes[4] = {avs_c::kPlaneB, avs_c::kPlaneG, avs_c::kPlaneR, avs_c::kPlaneA};
+    out.assign(size_t(width) * height * 4, 0);
+    for (int c = 0; c < (HasAlpha(pixelType) ? 4 : 3); ++c) {
+      const uint8_t* p = avs_get_read_ptr_p(f, planes[c]);
+      const int pitch = avs_get_pitch_p(f, planes[c]);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x];
+    }
+    return out;
+  }
+  const int step = HasAlpha(pixelType) ? 4 : 3;
+  const int width = avs_get_row_size_p(f, avs_c::kPlaneDefault) / step;
+  const uint8_t* p = avs_get_read_ptr_p(f, avs_c::kPlaneDefault);
+  const int pitch = avs_get_pitch_p(f, avs_c::kPlaneDefault);
+  out.assign(size_t(width) * height * 4, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < step; ++c) out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x * step + c];
+  return out;
+}
+
+void WriteFrame(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
+  const int height = avs_get_height_p(f, avs_c::kPlaneDefault);
+  if (Planar(pixelType)) {
+    const int width = avs_get_row_size_p(f, avs_c::kPlaneG);
+    const int planes[4] = {avs_c::kPlaneB, avs_c::kPlaneG, avs_c::kPlaneR, avs_c::kPlaneA};
+    uint8_t* first = avs_get_write_ptr_p(f, avs_c::kPlaneG);
+    ASSERT_NE(first, nullptr);
+    for (int c = 0; c < (HasAlpha(pixelType) ? 4 : 3); ++c) {
+      uint8_t* p = avs_get_write_ptr_p(f, planes[c]);
+      const int pitch = avs_get_pitch_p(f, planes[c]);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p[size_t(y) * pitch + x] = in[(size_t(y) * width + x) * 4 + c];
+    }
+    return;
+  }
+  const int step = HasAlpha(pixelType) ? 4 : 3;
+  const int width = avs_get_row_size_p(f, avs_c::kPlaneDefault) / step;
+  uint8_t* p = avs_get_write_ptr_p(f, avs_c::kPlaneDefault);
+  ASSERT_NE(p, nullptr);
+  const int pitch = avs_get_pitch_p(f, avs_c::kPlaneDefault);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < step; ++c) p[size_t(y) * pitch + x * step + c] = in[(size_t(y) * width + x) * 4 + c];
+}
+
+Pixels Expected(Model model, const Parameters& params, const Pixels& in, int width, int height) {
+  Pixels out = in;
+  const FrameView view{out.data(), ptrdiff_t{width} * 4, width * 4, height, 4};
+  MakeTransform(model, params)->Process(view);
+  return out;
+}
+
+Pixels WithoutAlpha(Pixels in) {
+  for (size_t i = 3; i < in.size(); i += 4) in[i] = 0;
+  return in;
+}
+
+AVS_Clip* ClipOf(const AVS_Value& result) {
+  EXPECT_EQ(result.type, 'c') << (result.type == 'e' ? result.d.string : "not a clip");
+  return result.type == 'c' ? static_cast<AVS_Clip*>(result.d.clip) : nullptr;
+}
+
+}  // namespace tinct::avs_c_test

@@ -1,0 +1,397 @@
+// The stand-in core. Strict where a plugin's mistake would otherwise pass unseen: frames have
+// padding and guard bytes that must survive, write pointers of shared frames are null, every
+// clip and frame is counted so a leak or a double release shows, and registrations are checked
+// against the parameter-string grammar.
+#define TINCT_STANDIN_BUILD
+#include "tests/avs_c_host/standin_core.h"
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+std::atomic<int> liveClips{0};
+std::atomic<int> liveFrames{0};
+std::atomic<int> freeFilterCalls{0};
+std::atomic<int> guardFaults{0};
+std::atomic<int> newFramesToFail{0};
+
+constexpr uint8_t kGuard = 0xA5;
+constexpr size_t kGuardBytes = 64;
+
+struct Registration {
+  std::string name, params;
+  AVS_ApplyFunc apply;
+  void* userData;
+};
+
+// "c[hue]f": type letters c i f b s . n a, each optionally followed by * or +, each optionally
+// preceded by a [name].
+bool ValidParams(const char* p) {
+  while (*p) {
+    if (*p == '[') {
+      const char* end = std::strchr(p, ']');
+      if (!end || end == p + 1) return false;
+      p = end + 1;
+    }
+    if (!*p || !std::strchr("cifbs.na", *p)) return false;
+    ++p;
+    if (*p == '*' || *p == '+') ++p;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct AVS_ScriptEnvironment {
+  int interfaceVersion;
+  int bugfix;
+  std::mutex mutex;
+  std::vector<Registration> functions;
+  std::deque<std::string> saved;
+  std::vector<std::string> descriptions;
+};
+
+struct AVS_VideoFrame {
+  struct Plane {
+    size_t offset;
+    int pitch, rowSize, height;
+  };
+  std::atomic<int> refs{1};
+  int pixelType = 0;
+  int planeCount = 0;
+  Plane planes[4] = {};
+  std::vector<uint8_t> storage;
+  std::vector<std::pair<std::string, int64_t>> props;
+
+  // Plane id to index: packed frames have one plane; planar RGB is G, B, R, A.
+  int Index(int plane) const {
+    if (planeCount == 1) return 0;
+    switch (plane) {
+      case avs_c::kPlaneDefault: case 1: case avs_c::kPlaneG: return 0;
+      case avs_c::kPlaneB: return 1;
+      case avs_c::kPlaneR: return 2;
+      case avs_c::kPlaneA: return planeCount == 4 ? 3 : -1;
+      default: return -1;
+    }
+  }
+};
+
+struct AVS_Clip {
+  std::atomic<int> refs{1};
+  AVS_ScriptEnvironment* env = nullptr;
+  AVS_VideoInfo vi{};
+  bool isFilter = false;
+  AVS_FilterInfo fi{};
+  StandinFill fill = nullptr;
+  void* fillData = nullptr;
+  std::mutex errorMutex;
+  std::string error;
+};
+
+namespace {
+
+AVS_VideoFrame* NewFrame(const AVS_VideoInfo& vi) {
+  auto* f = new AVS_VideoFrame;
+  f->pixelType = vi.pixel_type;
+  const bool planar = (vi.pixel_type & avs_c::kPlanar) != 0;
+  f->planeCount = planar ? ((vi.pixel_type & 2) ? 4 : 3) : 1;
+  const int rowSize = planar ? vi.width : vi.width * ((vi.pixel_type & 2) ? 4 : 3);
+  // Padding past every row, as the host's alignment gives.
+  const int pitch = (rowSize + 31) / 32 * 32 + 32;
+  size_t at = kGuardBytes;
+  for (int i = 0; i < f->planeCount; ++i) {
+    f->planes[i] = {at, pitch, rowSize, vi.height};
+    at += size_t(pitch) * vi.height + kGuardBytes;
+  }
+  f->storage.assign(at, kGuard);
+  ++liveFrames;
+  return f;
+}
+
+bool GuardsIntact(const AVS_VideoFrame& f) {
+  const uint8_t* s = f.storage.data();
+  size_t end = 0;
+  for (int i = 0; i < f.planeCount; ++i) {
+    const AVS_VideoFrame::Plane& p = f.planes[i];
+    for (size_t k = end; k < p.offset; ++k) if (s[k] != kGuard) return false;
+    for (int y = 0; y < p.height; ++y) {
+      const uint8_t* row = s + p.offset + size_t(y) * p.pitch;
+      for (int x = p.rowSize; x < p.pitch; ++x) if (row[x] != kGuard) return false;
+    }
+    end = p.offset + size_t(p.pitch) * p.height;
+  }
+  for (size_t k = end; k < f.storage.size(); ++k) if (s[k] != kGuard) return false;
+  return true;
+}
+
+const AVS_VideoFrame::Plane* PlaneOf(const AVS_VideoFrame* f, int plane) {
+  const int i = f ? f->Index(plane) : -1;
+  return i < 0 ? nullptr : &f->planes[i];
+}
+
+}  // namespace
+
+extern "C" {
+
+int avs_add_function(AVS_ScriptEnvironment* env, const char* name, const char* params,
+                     AVS_ApplyFunc apply, void* ud) {
+  if (!name || !params || !apply || !ValidParams(params)) return -1;
+  std::lock_guard<std::mutex> lock(env->mutex);
+  env->functions.push_back({name, params, apply, ud});
+  return 0;
+}
+
+int avs_check_version(AVS_ScriptEnvironment* env, int version) {
+  return env->interfaceVersion >= version ? 0 : -1;
+}
+
+size_t avs_get_env_property(AVS_ScriptEnvironment* env, int property) {
+  if (property == avs_c::kEnvInterfaceVersion) return size_t(env->interfaceVersion);
+  if (property == avs_c::kEnvInterfaceBugfix) return size_t(env->bugfix);
+  return 0;
+}
+
+char* avs_save_string(AVS_ScriptEnvironment* env, const char* s, int length) {
+  std::lock_guard<std::mutex> lock(env->mutex);
+  env->saved.emplace_back(s, length < 0 ? std::strlen(s) : size_t(length));
+  return &env->saved.back()[0];
+}
+
+AVS_Clip* avs_new_c_filter(AVS_ScriptEnvironment* env, AVS_FilterInfo** fi, AVS_Value child,
+                           int storeChild) {
+  if (child.type != 'c' || !child.d.clip) return nullptr;
+  auto* childClip = static_cast<AVS_Clip*>(child.d.clip);
+  auto* clip = new AVS_Clip;
+  clip->env = env;
+  clip->isFilter = true;
+  clip->fi.vi = *avs_get_video_info(childClip);
+  clip->fi.env = env;
+  if (storeChild) {
+    ++childClip->refs;
+    clip->fi.child = childClip;
+  }
+  ++liveClips;
+  *fi = &clip->fi;
+  return clip;
+}
+
+void avs_set_to_clip(AVS_Value* v, AVS_Clip* clip) {
+  ++clip->refs;
+  *v = AVS_Value{};
+  v->type = 'c';
+  v->d.clip = clip;
+}
+
+void avs_release_clip(AVS_Clip* clip) {
+  if (--clip->refs != 0) return;
+  if (clip->isFilter) {
+    if (clip->fi.free_filter) {
+      ++freeFilterCalls;
+      clip->fi.free_filter(&clip->fi);
+    }
+    if (clip->fi.child) avs_release_clip(clip->fi.child);
+  }
+  delete clip;
+  --liveClips;
+}
+
+void avs_release_value(AVS_Value v) {
+  if (v.type == 'c') avs_release_clip(static_cast<AVS_Clip*>(v.d.clip));
+}
+
+const AVS_VideoInfo* avs_get_video_info(AVS_Clip* clip) {
+  return clip->isFilter ? &clip->fi.vi : &clip->vi;
+}
+
+const char* avs_clip_get_error(AVS_Clip* clip) {
+  std::lock_guard<std::mutex> lock(clip->errorMutex);
+  return clip->error.empty() ? nullptr : clip->error.c_str();
+}
+
+AVS_VideoFrame* avs_get_frame(AVS_Clip* clip, int n) {
+  const AVS_VideoInfo& vi = *avs_get_video_info(clip);
+  if (n < 0) n = 0;
+  if (n >= vi.num_frames) n = vi.num_frames - 1;
+  if (!clip->isFilter) {
+    AVS_VideoFrame* f = NewFrame(vi);
+    clip->fill(clip->fillData, n, f);
+    f->props = {{"_Matrix", 0}, {"standin_frame", n}};
+    return f;
+  }
+  AVS_FilterInfo& fi = clip->fi;
+  AVS_VideoFrame* f = fi.get_frame ? fi.get_frame(&fi, n) : avs_get_frame(fi.child, n);
+  if (!f) {
+    std::lock_guard<std::mutex> lock(clip->errorMutex);
+    clip->error = fi.error ? fi.error : "get_frame returned no frame and no error";
+  }
+  return f;
+}
+
+void avs_release_video_frame(AVS_VideoFrame* f) {
+  if (!f || --f->refs != 0) return;
+  if (!GuardsIntact(*f)) ++guardFaults;
+  delete f;
+  --liveFrames;
+}
+
+AVS_VideoFrame* avs_new_video_frame_p(AVS_ScriptEnvironment*, const AVS_VideoInfo* vi,
+                                      const AVS_VideoFrame* propSrc) {
+  if (newFramesToFail > 0 && newFramesToFail-- > 0) return nullptr;
+  AVS_VideoFrame* f = NewFrame(*vi);
+  if (propSrc) f->props = propSrc->props;
+  return f;
+}
+
+const uint8_t* avs_get_read_ptr_p(const AVS_VideoFrame* f, int plane) {
+  const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
+  return p ? f->storage.data() + p->offset : nullptr;
+}
+
+// As the host does: writability is checked on the first plane only.
+uint8_t* avs_get_write_ptr_p(const AVS_VideoFrame* f, int plane) {
+  const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
+  if (!p) return nullptr;
+  if (f->Index(plane) == 0 && f->refs != 1) return nullptr;
+  return const_cast<uint8_t*>(f->storage.data()) + p->offset;
+}
+
+int avs_get_pitch_p(const AVS_VideoFrame* f, int plane) {
+  const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
+  return p ? p->pitch : 0;
+}
+
+int avs_get_row_size_p(const AVS_VideoFrame* f, int plane) {
+  const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
+  return p ? p->rowSize : 0;
+}
+
+int avs_get_height_p(const AVS_VideoFrame* f, int plane) {
+  const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
+  return p ? p->height : 0;
+}
+
+AVS_ScriptEnvironment* standin_new_env(int interfaceVersion, int bugfix) {
+  auto* env = new AVS_ScriptEnvironment;
+  env->interfaceVersion = interfaceVersion;
+  env->bugfix = bugfix;
+  return env;
+}
+
+void standin_delete_env(AVS_ScriptEnvironment* env) { delete env; }
+
+const char* standin_load_plugin(AVS_ScriptEnvironment* env, const char* path, const char** error) {
+  typedef const char* (*Init)(AVS_ScriptEnvironment*);
+  *error = nullptr;
+#ifdef _WIN32
+  HMODULE module = LoadLibraryA(path);
+  if (!module) {
+    *error = "LoadLibraryA failed";
+    return nullptr;
+  }
+  auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(module, "avisynth_c_plugin_init2")));
+  if (!init) init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(module, "avisynth_c_plugin_init")));
+#else
+  void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+  if (!module) {
+    *error = avs_save_string(env, dlerror(), -1);
+    return nullptr;
+  }
+  auto init = reinterpret_cast<Init>(dlsym(module, "avisynth_c_plugin_init2"));
+  if (!init) init = reinterpret_cast<Init>(dlsym(module, "avisynth_c_plugin_init"));
+#endif
+  // The module stays loaded, as in the core.
+  if (!init) {
+    *error = "no C plugin entry point";
+    return nullptr;
+  }
+  // Kept, as the core keeps the description: the call is then no tail call, so the plugin sees
+  // the core as its caller, as it does in the host.
+  const char* description = init(env);
+  std::lock_guard<std::mutex> lock(env->mutex);
+  env->descriptions.emplace_back(description ? description : "");
+  return description;
+}
+
+bool standin_registration(AVS_ScriptEnvironment* env, int index, const char** name,
+                          const char** params, AVS_ApplyFunc* apply, void** userData) {
+  std::lock_guard<std::mutex> lock(env->mutex);
+  if (index < 0 || size_t(index) >= env->functions.size()) return false;
+  const Registration& r = env->functions[size_t(index)];
+  *name = r.name.c_str();
+  *params = r.params.c_str();
+  *apply = r.apply;
+  *userData = r.userData;
+  return true;
+}
+
+AVS_Value standin_invoke(AVS_ScriptEnvironment* env, const char* name, const AVS_Value* args,
+                         int count) {
+  AVS_ApplyFunc apply = nullptr;
+  void* ud = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(env->mutex);
+    for (const Registration& r : env->functions) {
+      if (r.name == name) {
+        apply = r.apply;
+        ud = r.userData;
+      }
+    }
+  }
+  AVS_Value result{};
+  if (!apply) {
+    result.type = 'e';
+    result.d.string = "no such function";
+    return result;
+  }
+  AVS_Value array{};
+  array.type = 'a';
+  array.array_size = static_cast<short>(count);
+  array.d.array = args;
+  return apply(env, array, ud);
+}
+
+AVS_Clip* standin_new_source(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi, StandinFill fill,
+                             void* userData) {
+  auto* clip = new AVS_Clip;
+  clip->env = env;
+  clip->vi = *vi;
+  clip->fill = fill;
+  clip->fillData = userData;
+  ++liveClips;
+  return clip;
+}
+
+int standin_cache_hints(AVS_Clip* clip, int hints, int range) {
+  if (!clip->isFilter || !clip->fi.set_cache_hints) return 0;
+  return clip->fi.set_cache_hints(&clip->fi, hints, range);
+}
+
+int standin_prop_count(const AVS_VideoFrame* f) { return static_cast<int>(f->props.size()); }
+
+bool standin_prop(const AVS_VideoFrame* f, int index, const char** key, int64_t* value) {
+  if (index < 0 || size_t(index) >= f->props.size()) return false;
+  *key = f->props[size_t(index)].first.c_str();
+  *value = f->props[size_t(index)].second;
+  return true;
+}
+
+int standin_clip_count(AVS_Clip* clip) { return clip->refs; }
+int standin_live_clips() { return liveClips; }
+int standin_live_frames() { return liveFrames; }
+int standin_free_filter_calls() { return freeFilterCalls; }
+int standin_guard_faults() { return guardFaults; }
+void standin_fail_new_frames(int count) { newFramesToFail = count; }
+
+}  // extern "C"
