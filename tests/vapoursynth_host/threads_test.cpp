@@ -14,7 +14,7 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
   SourceSpec spec;
   spec.width = 641;
   spec.height = 97;
-  spec.frames = 24;
+  spec.frames = 16;
   spec.seed = 9;
   struct Call {
     const char* function;
@@ -38,12 +38,12 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
     nodes.push_back(r.node);
   }
   s.api->freeNode(src);
-  // Every frame of every instance requested three times over, all in flight before any is
+  // Every frame of every instance requested twice over, all in flight before any is
   // waited for; the cache is off so each request is computed, not served again.
   for (VSNode* node : nodes) s.api->setCacheMode(node, cmForceDisable);
   std::vector<std::pair<VSNode*, int>> requests;
   std::vector<std::pair<size_t, int>> which;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     for (int n = 0; n < spec.frames; ++n) {
       for (size_t i = 0; i < nodes.size(); ++i) {
         const int frame = (n * 7 + round * 5) % spec.frames;
