@@ -117,7 +117,7 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
     return nullptr;
   }
   const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
-  const size_t bandRows = rowBytes >= kBandBytes ? 1 : kBandBytes / rowBytes;
+  const size_t bandRows = rowBytes == 0 || rowBytes >= kBandBytes ? 1 : kBandBytes / rowBytes;
   std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[rowBytes * bandRows]);
   // newVideoFrame copies every property of src, _Alpha included (a shared reference).
   VSFrame* dst = band ? vsapi->newVideoFrame(fmt, width, height, src, core) : nullptr;
