@@ -1,0 +1,31 @@
+// VapourSynth's entry point, beside the frame server's in the same library: either host loads it.
+#include "plugin/vapoursynth_api.h"
+#include "plugin/vapoursynth_filter.h"
+
+namespace {
+
+using namespace tinct::vs;
+
+struct VsFunction {
+  const char* name;
+  const char* args;  // name:type[:opt]; the same names, order and optional markers as the frame server's
+  VSPublicFunction create;
+};
+
+constexpr VsFunction kVsFunctions[] = {
+    {"Tinctora", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;brightness:data:opt;",
+     tinct::plugin::CreateVsTinctora},
+    {"Tinctessa", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;",
+     tinct::plugin::CreateVsTinctessa},
+    {"Tinctivo", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;",
+     tinct::plugin::CreateVsTinctivo},
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void TINCT_VS_CC VapourSynthPluginInit2(VSPlugin* plugin,
+                                                                                          const VSPLUGINAPI* vspapi) {
+  vspapi->configPlugin("tinct", "tinct", "tinct: hue, saturation, brightness and contrast of RGB clips",
+                       MakeVersion(0, 1), kApiVersion, 0, plugin);
+  for (const VsFunction& f : kVsFunctions) vspapi->registerFunction(f.name, f.args, "clip:vnode;", f.create, nullptr, plugin);
+}

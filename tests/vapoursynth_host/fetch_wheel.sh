@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fetches the pinned VapourSynth wheel from PyPI (hash checked by pip, and again here) and
+# unpacks it into DEST: DEST/vapoursynth/libvapoursynth.so.4 and DEST/vapoursynth/include/.
+# Only the core library is used, from C; the wheel's Python module needs 3.12 and is not run.
+# Does nothing when DEST already holds the unpacked wheel of this hash.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dest=$1
+requirements=$here/wheel-requirements.txt
+hash=$(sed -n 's/.*--hash=sha256:\([0-9a-f]*\).*/\1/p' "$requirements")
+[ -f "$dest/.unpacked" ] && [ "$(cat "$dest/.unpacked")" = "$hash" ] && exit 0
+# Debian's interpreter and pip (python3-pip), whatever else is first on the PATH.
+python=/usr/bin/python3
+rm -rf "$dest"
+mkdir -p "$dest/download"
+echo "== fetching the VapourSynth wheel (sha256 $hash)"
+"$python" -m pip download --quiet --disable-pip-version-check --no-deps --only-binary=:all: \
+  --implementation cp --python-version 3.12 --platform manylinux_2_28_x86_64 \
+  --require-hashes -r "$requirements" -d "$dest/download"
+wheel=$(ls "$dest"/download/vapoursynth-*.whl)
+echo "$hash  $wheel" | sha256sum --check --quiet
+"$python" -m zipfile -e "$wheel" "$dest"
+echo "$hash" >"$dest/.unpacked"

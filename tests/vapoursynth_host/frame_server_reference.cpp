@@ -1,0 +1,66 @@
+#include "frame_server_reference.h"
+
+#include <cstring>
+
+#include "host/substitute/script_host.h"
+
+namespace tinct::vstest {
+
+struct FrameServerReference::Impl {
+  host::ScriptHost host;
+  PClip out;
+  SourceSpec spec;
+};
+
+FrameServerReference::FrameServerReference(const char* function, const SourceSpec& spec,
+                                           const std::vector<Arg>& args, bool positional)
+    : impl(new Impl) {
+  impl->spec = spec;
+  impl->host.LoadPlugin(TINCT_PLUGIN_PATH);
+  // The frame server's frames have one size; a variable-size source is asked for frame by frame.
+  const VideoInfo vi = host::MakeVideoInfo(spec.width, spec.height, CS_BGR24, spec.frames);
+  const PClip src = host::MakeCallbackClip(vi, [spec](int n) {
+    const int w = FrameWidth(spec, n), h = FrameHeight(spec, n);
+    PVideoFrame f = host::NewFrame(3 * w, h);
+    for (int y = 0; y < h; ++y) {
+      BYTE* px = f->GetWritePtr() + static_cast<size_t>(y) * f->GetPitch();
+      for (int x = 0; x < w; ++x, px += 3) {
+        px[0] = SourceSample(spec, n, 2, x, y);
+        px[1] = SourceSample(spec, n, 1, x, y);
+        px[2] = SourceSample(spec, n, 0, x, y);
+      }
+    }
+    return f;
+  });
+  std::vector<AVSValue> values{src};
+  std::vector<host::NamedArg> named;
+  for (const Arg& a : args) {
+    AVSValue v;
+    switch (a.kind) {
+      case Arg::kFloat: v = AVSValue(a.f); break;
+      case Arg::kInt: v = AVSValue(static_cast<int>(a.i)); break;
+      case Arg::kData: v = AVSValue(a.data.c_str()); break;
+    }
+    if (positional) {
+      values.push_back(v);
+    } else {
+      named.push_back({a.name, v});
+    }
+  }
+  impl->out = impl->host.Invoke(function, values, named).AsClip();
+}
+
+FrameServerReference::~FrameServerReference() {
+  impl->out = PClip();
+}
+
+std::vector<uint8_t> FrameServerReference::Frame(int n) const {
+  const PVideoFrame f = impl->out->GetFrame(n, impl->host.Environment());
+  const int w = FrameWidth(impl->spec, n), h = FrameHeight(impl->spec, n);
+  std::vector<uint8_t> out(size_t{3} * w * h);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out[size_t{3} * w * y], f->GetReadPtr() + static_cast<size_t>(y) * f->GetPitch(), size_t{3} * w);
+  return out;
+}
+
+}  // namespace tinct::vstest

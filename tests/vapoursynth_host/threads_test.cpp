@@ -1,0 +1,77 @@
+// fmParallel: one instance's frames computed on many of the core's threads at once, with
+// other instances running beside it, give the frame-server bytes every time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace tinct::vstest {
+namespace {
+
+TEST(Threads, ManyThreadsManyInstancesSameBytes) {
+  SourceSpec spec;
+  spec.width = 641;
+  spec.height = 97;
+  spec.frames = 16;
+  spec.seed = 9;
+  struct Call {
+    const char* function;
+    std::vector<Arg> args;
+  };
+  const std::vector<Call> calls = {
+      {"Tinctora", {F("hue", 33), F("sat", 1.2), F("bright", -7), F("cont", 1.1)}},
+      {"Tinctessa", {F("hue", -100), F("sat", 0.7), F("bright", 12)}},
+      {"Tinctivo", {F("hue", 250), F("sat", 1.4), F("cont", 0.8)}},
+  };
+  Session s(8);
+  LoadTinct(s);
+  VSCoreInfo info;
+  s.api->getCoreInfo(s.core, &info);
+  EXPECT_EQ(info.numThreads, 8);
+  VSNode* src = MakeSource(s.api, s.core, spec);
+  std::vector<VSNode*> nodes;
+  for (const Call& c : calls) {
+    Session::Result r = s.Invoke(c.function, src, c.args);
+    ASSERT_EQ(r.error, "");
+    nodes.push_back(r.node);
+  }
+  s.api->freeNode(src);
+  // Every frame of every instance requested twice over, all in flight before any is
+  // waited for; the cache is off so each request is computed, not served again.
+  for (VSNode* node : nodes) s.api->setCacheMode(node, cmForceDisable);
+  std::vector<std::pair<VSNode*, int>> requests;
+  std::vector<std::pair<size_t, int>> which;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < spec.frames; ++n) {
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        const int frame = (n * 7 + round * 5) % spec.frames;
+        requests.push_back({nodes[i], frame});
+        which.push_back({i, frame});
+      }
+    }
+  }
+  const std::vector<const VSFrame*> frames = s.Frames(requests);
+  struct Got {
+    size_t instance;
+    int n;
+    const VSFrame* frame;
+  };
+  std::vector<Got> got;
+  for (size_t k = 0; k < frames.size(); ++k) got.push_back({which[k].first, which[k].second, frames[k]});
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const FrameServerReference ref(calls[i].function, spec, calls[i].args);
+    for (const Got& g : got) {
+      if (g.instance != i || !g.frame) continue;
+      EXPECT_EQ(FirstDifference(PackedBgr(s.api, g.frame), ref.Frame(g.n), spec.width), "")
+          << calls[i].function << " frame " << g.n;
+    }
+  }
+  for (const Got& g : got) s.api->freeFrame(g.frame);
+  for (VSNode* node : nodes) s.api->freeNode(node);
+  ExpectCleanShutdown(s);
+}
+
+}  // namespace
+}  // namespace tinct::vstest
