@@ -2,6 +2,7 @@
 // refusals and their messages, and the counts afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,22 @@ TEST(CCreation, EveryNumberFormReachesTheCore) {
   EXPECT_EQ(FirstFrame(s, "Tinctora", avs_c::kBgr32,
                        {Long(30), Float(1.1f), Double(-7.0), Double(1.25)}),
             expected);
+}
+
+// A double beyond a float's range is the infinity a script's float would hold, never an
+// undefined conversion: infinite sat and bright take their limits, an infinite hue acts as 0.
+TEST(CCreation, DoublesBeyondFloatRangeActAsInfinities) {
+  Session s;
+  Parameters p;
+  p.hue = HUGE_VAL;
+  p.sat = -HUGE_VAL;
+  p.bright = HUGE_VAL;
+  p.cont = 2;
+  const Pixels expected = ExpectedFirst(Model::kValue, p);
+  EXPECT_EQ(FirstFrame(s, "Tinctora", avs_c::kBgr32, {Double(1e300), Double(-1e39), Double(1e39), Int(2)}),
+            expected);
+  Parameters defaults;
+  EXPECT_NE(expected, ExpectedFirst(Model::kValue, defaults));
 }
 
 TEST(CCreation, BrightnessKeywordInAnyLetterCase) {
