@@ -65,8 +65,9 @@ std::vector<ScriptCall> Parse(const std::string& script) {
   }
 }
 
-InputSource SourceFor(const Options& o) {
+InputSource SourceFor(const Options& o, InputFiles& inputs) {
   InputSource s;
+  s.onOpen = [&inputs](const std::string& url) { inputs.AddOpened(url); };
   s.path = o.input;
   s.raw = o.rawIn;
   s.rawWidth = o.rawWidth;
@@ -130,7 +131,7 @@ int Run(const Options& o) {
 
   const bool run = o.mode == Options::Mode::Run;
   const bool toStdout = run && o.output == "-";
-  const InputFiles inputs(o.input);
+  InputFiles inputs(o.input);
   std::unique_ptr<TempOutput> temp;
   if (run) {
     CheckOutput(o, inputs, rgb);
@@ -138,7 +139,7 @@ int Run(const Options& o) {
   }
 
   PluginChain chain(FindPlugin(o.plugin));
-  MediaInput in(SourceFor(o), threads);
+  MediaInput in(SourceFor(o, inputs), threads);
   if (!run) {
     FrameServer server(in, chain, calls, rgb, threads, false);
     PrintInfo(in, server.ResultInfo());
@@ -165,6 +166,9 @@ int Run(const Options& o) {
     out.Finish();
   }
   if (Interrupted()) throw RuntimeError("interrupted");
+  // The input may have opened more files than its name shows (a playlist's segments, a
+  // graph's movie source): none of them may be replaced either.
+  inputs.AddOpenDescriptors();
   int files = temp ? temp->Commit(inputs) : 0;
   progress.Clear();
   if (!o.quiet) {
@@ -172,7 +176,7 @@ int Run(const Options& o) {
     std::fprintf(stderr, "tinct: %lld frame%s %dx%d %s in %.2f s (%.1f fps) -> %s (%s%s)\n",
                  static_cast<long long>(frames), frames == 1 ? "" : "s", props.width, props.height,
                  o.rgb24 ? "RGB24" : "RGB32", secs, secs > 0 ? frames / secs : 0.0,
-                 toStdout ? "stdout" : o.output.c_str(), plan.describe.c_str(),
+                 toStdout ? "stdout" : Printable(o.output).c_str(), plan.describe.c_str(),
                  plan.kind == OutputKind::ImageSequence ? (", " + std::to_string(files) + " files").c_str() : "");
   }
   return 0;

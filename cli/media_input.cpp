@@ -156,6 +156,12 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   LogCapture capture(&logErrors_);
   fmt_ = avformat_alloc_context();
   fmt_->interrupt_callback.callback = InterruptCallback;
+  onOpen_ = source.onOpen;
+  if (onOpen_) {
+    defaultOpen_ = fmt_->io_open;
+    fmt_->opaque = this;
+    fmt_->io_open = OpenIo;
+  }
   int err = avformat_open_input(&fmt_, url.c_str(), forced, &opts);
   av_dict_free(&opts);
   if (err < 0) {
@@ -173,6 +179,12 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
     avformat_close_input(&fmt_);
     throw;
   }
+}
+
+int MediaInput::OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+  auto* self = static_cast<MediaInput*>(s->opaque);
+  self->onOpen_(url);
+  return self->defaultOpen_(s, pb, url, flags, options);
 }
 
 void MediaInput::Setup(int decodeThreads, const std::string& path) {

@@ -16,6 +16,8 @@ struct InputSource {
   int rawWidth = 0, rawHeight = 0;
   AVPixelFormat rawFormat = AV_PIX_FMT_BGRA;
   AVRational rawRate{25, 1};
+  // Told every URL the demuxer opens (the input, a playlist's segments, a sequence's files).
+  std::function<void(const std::string& url)> onOpen;
 };
 
 struct VideoProps {
@@ -54,7 +56,11 @@ class MediaInput {
   std::string LoggedDamage();  // the first error logged while reading or decoding, if any
   FramePtr Receive();
 
+  static int OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+
   std::string name_;
+  std::function<void(const std::string&)> onOpen_;
+  int (*defaultOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
   AVFormatContext* fmt_ = nullptr;
   CodecContextPtr dec_;
   PacketPtr pkt_;
