@@ -111,6 +111,7 @@ void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) 
     if (isatty(STDOUT_FILENO)) throw RuntimeError("refusing to write video to a terminal; redirect stdout");
     return;
   }
+  if (!o.rawOut) FramePattern::CheckWidth(o.output);
   if (!o.rawOut && FramePattern::NumberInFolder(o.output))
     throw UsageError("output '" + o.output + "' has a frame number in a folder name; only file names are numbered");
   if (plan.kind == OutputKind::ImageSequence) {
@@ -131,6 +132,7 @@ int Run(const Options& o) {
 
   const bool run = o.mode == Options::Mode::Run;
   const bool toStdout = run && o.output == "-";
+  if (!o.rawIn) FramePattern::CheckWidth(o.input);
   InputFiles inputs(o.input);
   std::unique_ptr<TempOutput> temp;
   if (run) {

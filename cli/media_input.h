@@ -67,6 +67,7 @@ class MediaInput {
   int videoStream_ = -1;
   VideoProps props_;
   int64_t decoded_ = 0;
+  int64_t sequenceFirst_ = 0, sequenceFiles_ = 0;  // of an image sequence: its first number, its files
   std::string logErrors_;  // the first error FFmpeg logged while reading
   std::string decoderErrors_;  // the first a decoder thread logged (guarded by the log's lock)
   bool draining_ = false;

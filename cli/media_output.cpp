@@ -102,6 +102,42 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
   return p;
 }
 
+namespace {
+
+// The grid FFmpeg's FFV1 encoder lays out for `count` slices, as it searches for one: at least
+// two rows of slices above 352x288, as many to twice as many columns as rows, no more of
+// either than pixels, and no slice past its size limit (taken here for 4 planes of 9 bits).
+bool Ffv1Grid(int width, int height, int count, int* columns, int* rows) {
+  for (int v = width > 352 || height > 288 ? 2 : 1; v < 32; ++v)
+    for (int h = v; h < 2 * v; ++h) {
+      const int64_t maxw = (width + h - 1) / h, maxh = (height + v - 1) / v;
+      if (h > width || v > height || maxw * maxh * 9 * 4 > (8 << 24)) continue;
+      if (h * v == count) {
+        *columns = h;
+        *rows = v;
+        return true;
+      }
+    }
+  return false;
+}
+
+}  // namespace
+
+int Ffv1Slices(int width, int height) {
+  if (width < 2 || height < 2) return 0;
+  // 16 slices (a 4x4 grid) for HD, 4 (2x2) below, fewer for frames with no more columns or
+  // rows than that; more where a slice would pass the encoder's size limit. None (level 1)
+  // where every grid the encoder would take has slices a pixel wide or high, which it
+  // refuses or mis-codes: 2-pixel-high frames wider than 352, for one.
+  int side = width * height >= 1280 * 720 ? 4 : 2;
+  while (side > 1 && (width <= side || height <= side)) side /= 2;
+  for (int count = side * side; count <= 256; ++count) {
+    int columns = 0, rows = 0;
+    if (Ffv1Grid(width, height, count, &columns, &rows) && width > columns && height > rows) return count;
+  }
+  return 0;
+}
+
 MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props,
                          AVFormatContext* input, int encoderThreads)
     : plan_(plan), inTimeBase_(props.timeBase), pkt_(NewAvPacket()) {
@@ -136,16 +172,11 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
   if (plan.encoder == "ffv1") {
-    // A fixed slice count keeps the bytes independent of the thread count. 16 slices are a
-    // 4x4 grid and 4 a 2x2 one; FFmpeg's FFV1 encoder refuses, or worse, silently
-    // mis-codes, slices only one pixel wide or high, so frames with no more columns or rows
-    // than the grid take a smaller one, and frames 1 pixel wide or high take level 1, which
-    // has no slices.
-    int side = props.width * props.height >= 1280 * 720 ? 4 : 2;
-    while (side > 1 && (props.width <= side || props.height <= side)) side /= 2;
-    if (props.width > 1 && props.height > 1) {
+    // A slice count fixed by the frame size keeps the bytes independent of the thread count.
+    const int slices = Ffv1Slices(props.width, props.height);
+    if (slices > 0) {
       c->level = 3;
-      c->slices = side * side;
+      c->slices = slices;
       av_dict_set(&opts, "slicecrc", "1", 0);
     } else {
       c->level = 1;

@@ -31,6 +31,10 @@ bool IsSequencePattern(const std::string& path);
 // Throws UsageError for an unknown extension and RuntimeError when the encoder is missing.
 OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in);
 
+// The FFV1 slice count for a frame size: fixed by the size alone, so that the bytes do not
+// depend on the thread count; 0 for level 1, which has no slices.
+int Ffv1Slices(int width, int height);
+
 class MediaOutput {
  public:
   // Opens `url` and writes the header, so that packets of copied streams can be written
