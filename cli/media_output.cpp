@@ -121,6 +121,45 @@ bool Ffv1Grid(int width, int height, int count, int* columns, int* rows) {
   return false;
 }
 
+// Whether the muxer takes a stream of these parameters as it is, at normal compliance:
+// avformat_query_codec passes codecs the muxer then refuses when writing the header (FLAC,
+// Opus and TrueHD in MP4 and MOV, which FFmpeg calls experimental there), so the header is
+// written once for that stream alone, into memory that is thrown away.
+bool MuxerTakes(const AVOutputFormat* format, const AVStream* in) {
+  if (avformat_query_codec(format, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) return false;
+  struct Sink {
+    static int Write(void* opaque, uint8_t*, int size) {
+      auto* pos = static_cast<int64_t*>(opaque);
+      *pos += size;
+      return size;
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+      auto* pos = static_cast<int64_t*>(opaque);
+      if (whence == AVSEEK_SIZE) return -1;
+      return *pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? *pos + offset : -1;
+    }
+  };
+  int64_t pos = 0;
+  AVFormatContext* f = nullptr;
+  if (avformat_alloc_output_context2(&f, format, nullptr, nullptr) < 0) return false;
+  constexpr int kSize = 4096;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kSize));
+  AVIOContext* io = buffer ? avio_alloc_context(buffer, kSize, 1, &pos, nullptr, Sink::Write, Sink::Seek) : nullptr;
+  bool takes = false;
+  AVStream* st = io ? avformat_new_stream(f, nullptr) : nullptr;
+  if (st && avcodec_parameters_copy(st->codecpar, in->codecpar) >= 0) {
+    st->codecpar->codec_tag = 0;
+    st->time_base = in->time_base;
+    f->pb = io;
+    takes = avformat_write_header(f, nullptr) >= 0;
+  }
+  if (io) av_freep(&io->buffer);
+  else av_free(buffer);
+  avio_context_free(&io);
+  avformat_free_context(f);
+  return takes;
+}
+
 }  // namespace
 
 int Ffv1Slices(int width, int height) {
@@ -208,7 +247,7 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
     for (unsigned i = 0; i < input->nb_streams; ++i) {
       const AVCodecParameters* par = input->streams[i]->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-      if (!plan.audio || avformat_query_codec(fmt_->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+      if (!plan.audio || !MuxerTakes(fmt_->oformat, input->streams[i])) {
         dropped_.push_back(std::string(avcodec_get_name(par->codec_id)) + " audio");
         continue;
       }
