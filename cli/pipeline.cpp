@@ -65,10 +65,20 @@ VideoInfo InfoFor(const VideoProps& p, AVPixelFormat rgb) {
   return vi;
 }
 
-void CheckResult(const VideoInfo& src, const VideoInfo& out) {
-  if (out.pixel_type != src.pixel_type || out.width != src.width || out.height != src.height)
-    throw RuntimeError("the script's result is " + std::to_string(out.width) + "x" + std::to_string(out.height) +
-                       " of another pixel type; tinct writes clips of the input's size and format");
+const char* PixelTypeName(const VideoInfo& vi) { return vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "another pixel type"; }
+
+// Names what differs. For a still, the chain was built on bands of its rows: a height that
+// changed is told as the band's, never as the picture's.
+void CheckResult(const VideoInfo& src, const VideoInfo& out, bool bands) {
+  std::string wrong;
+  const auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : ", ") + what; };
+  if (out.width != src.width) add(std::to_string(out.width) + " pixels wide instead of " + std::to_string(src.width));
+  if (out.height != src.height)
+    add(bands ? "bands of " + std::to_string(out.height) + " rows instead of " + std::to_string(src.height)
+              : std::to_string(out.height) + " pixels high instead of " + std::to_string(src.height));
+  if (out.pixel_type != src.pixel_type) add(std::string(PixelTypeName(out)) + " instead of " + PixelTypeName(src));
+  if (!wrong.empty())
+    throw RuntimeError("the script's result is " + wrong + "; tinct writes clips of the input's size and format");
 }
 
 }  // namespace
@@ -90,7 +100,7 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
   }
   source_ = host::MakeCallbackClip(clipInfo, [this](int n) { return Produce(n); });
   result_ = chain_.Apply(calls, source_);
-  CheckResult(clipInfo, result_->GetVideoInfo());
+  CheckResult(clipInfo, result_->GetVideoInfo(), clipInfo.height != sourceInfo_.height);
   resultInfo_ = result_->GetVideoInfo();
   resultInfo_.height = sourceInfo_.height;
   resultInfo_.num_frames = sourceInfo_.num_frames;

@@ -342,5 +342,48 @@ TEST_P(Messages, SayWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Each, Messages, ::testing::ValuesIn(kMessages),
                          [](const ::testing::TestParamInfo<MessageCase>& info) { return CaseName(info.param.what); });
 
+struct ReshapeCase {
+  const char* what;
+  std::vector<std::string> args;  // before the input; the script last
+  const char* input;              // "in.png" or "in.mkv"
+  const char* output;
+  const char* message;
+};
+
+const ReshapeCase kReshapes[] = {
+    {"wider video", {"Reshape(dw=2)"}, "in.mkv", "o.mkv",
+     "the script's result is 66 pixels wide instead of 64; tinct writes clips of the input's size and format"},
+    {"other pixel type only", {"Reshape(type=true)"}, "in.mkv", "o.mkv",
+     "the script's result is RGB24 instead of RGB32; tinct writes clips of the input's size and format"},
+    {"taller video of another type", {"--rgb24", "Reshape(dh=2, type=true)"}, "in.mkv", "o.nut",
+     "the script's result is 50 pixels high instead of 48, RGB32 instead of RGB24; tinct writes"},
+    {"taller still, one band", {"-t", "1", "Reshape(dh=2)"}, "in.png", "o.png",
+     "the script's result is 50 pixels high instead of 48; tinct writes"},
+    {"taller still, in bands", {"-t", "3", "Reshape(dh=2)"}, "in.png", "o.png",
+     "the script's result is bands of 18 rows instead of 16; tinct writes"},
+    {"wider still, in bands", {"-t", "3", "Reshape(dw=-2)"}, "in.png", "o.png",
+     "the script's result is 62 pixels wide instead of 64; tinct writes"},
+};
+
+class ReshapedResult : public ::testing::TestWithParam<ReshapeCase> {};
+
+TEST_P(ReshapedResult, NamesWhatDiffers) {
+  const ReshapeCase& c = GetParam();
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "in.png"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "2", "-c:v", "ffv1", dir / "in.mkv"});
+  std::vector<std::string> args{"-q", "--plugin", RESHAPE_PLUGIN_FILE};
+  args.insert(args.end(), c.args.begin(), c.args.end() - 1);
+  args.insert(args.end(), {dir / c.input, dir / c.output, c.args.back()});
+  RunResult r = Tinct(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.rfind(std::string("tinct: ") + c.message, 0), 0u) << r.err;
+  EXPECT_EQ(Lines(r.err), 1) << r.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.mkv", "in.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ReshapedResult, ::testing::ValuesIn(kReshapes),
+                         [](const ::testing::TestParamInfo<ReshapeCase>& info) { return CaseName(info.param.what); });
+
 }  // namespace
 }  // namespace tinct::clitest
