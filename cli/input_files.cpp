@@ -118,10 +118,11 @@ void InputFiles::AddFiles(const std::string& path, int depth) {
 // Follows FFmpeg's choice of protocol: a name whose scheme characters are not followed by ':'
 // is a file; nesting protocols are followed down to the files they open.
 void InputFiles::AddUrl(const std::string& url, int depth, bool strict) {
+  // Kept until something is to be written (--info writes nothing): then it is refused.
   const auto unknown = [&](const std::string& why) {
-    if (strict)
-      throw RuntimeError("cannot tell which files the input '" + input_ + "' reads (" + why +
-                         "), so cannot make sure the output does not replace one; give the file's own path");
+    if (strict && unknown_.empty())
+      unknown_ = "cannot tell which files the input '" + input_ + "' reads (" + why +
+                 "), so cannot make sure the output does not replace one; give the file's own path";
   };
   if (depth > kMaxDepth) return unknown("nested too deeply");
   const size_t schemeEnd = url.find_first_not_of(kSchemeChars);
@@ -184,7 +185,10 @@ void InputFiles::AddUrl(const std::string& url, int depth, bool strict) {
 // A filter graph as libavfilter reads it: chains of filters split by ',' and ';', each
 // [label]name=options[label], its options key=value or positional values split by ':'.
 void InputFiles::AddGraph(const std::string& graph, int depth) {
-  if (depth > kMaxDepth) throw RuntimeError("cannot tell which files the input '" + input_ + "' reads (nested too deeply)");
+  if (depth > kMaxDepth) {
+    unknown_ = "cannot tell which files the input '" + input_ + "' reads (nested too deeply)";
+    return;
+  }
   const char* p = graph.c_str();
   p += std::strspn(p, kWhitespace);
   if (std::strncmp(p, "sws_flags=", 10) == 0) {
@@ -282,14 +286,18 @@ bool InputFiles::Holds(const std::string& path) const {
 
 bool InputFiles::HoldsDescriptor(int fd) const {
   struct stat st;
-  return fstat(fd, &st) == 0 && Holds(st.st_dev, st.st_ino);
+  if (fstat(fd, &st) != 0) return false;
+  if (S_ISREG(st.st_mode) && !unknown_.empty()) throw RuntimeError(unknown_);
+  return Holds(st.st_dev, st.st_ino);
 }
 
 void InputFiles::RefuseToOverwrite(const std::string& path) const {
+  if (!unknown_.empty()) throw RuntimeError(unknown_);
   if (Holds(path)) Refuse(path);
 }
 
 void InputFiles::RefuseToOverwrite(const std::string& path, int dirFd, const std::string& name) const {
+  if (!unknown_.empty()) throw RuntimeError(unknown_);
   struct stat st;
   if (fstatat(dirFd, name.c_str(), &st, 0) == 0 && Holds(st.st_dev, st.st_ino)) Refuse(path);
 }

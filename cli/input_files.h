@@ -18,12 +18,13 @@ class InputFiles {
   // A file input, every file in the folder an image-sequence pattern covers, stdin when it is
   // a file, the local files a URL reaches through FFmpeg's protocols (file:, async:, cache:,
   // crypto:, subfile, concat:, concatf:, pipe:), the files an ffconcat list names, and those
-  // a lavfi: graph names (movie= and amovie= sources, and any option naming an existing file). Throws RuntimeError for a URL
-  // that could read local files tinct cannot name (hls:, bluray:, a protocol it does not know).
+  // a lavfi: graph names (movie= and amovie= sources, and any option naming an existing
+  // file). A URL that could read local files tinct cannot name (hls:, bluray:, a protocol it
+  // does not know) makes every check below throw RuntimeError: nothing may be written then.
   explicit InputFiles(const std::string& input);
 
   bool Holds(const std::string& path) const;  // false when `path` does not exist
-  bool HoldsDescriptor(int fd) const;
+  bool HoldsDescriptor(int fd) const;  // throws as above when `fd` is a regular file
 
   // Throws RuntimeError when writing `path` would replace one of the files. With `dirFd`, the
   // file looked at is `name` in that open folder (`path` only names it in the message), which
@@ -48,6 +49,7 @@ class InputFiles {
   [[noreturn]] void Refuse(const std::string& path) const;
 
   std::string input_;
+  std::string unknown_;  // why the files cannot be told, if they cannot
   mutable std::mutex m_;
   std::vector<std::pair<dev_t, ino_t>> ids_;
 };
