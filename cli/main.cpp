@@ -161,6 +161,9 @@ int Run(const Options& o) {
     if (!o.quiet)
       for (const std::string& d : out.Dropped())
         if (plan.kind == OutputKind::Video) std::fprintf(stderr, "tinct: note: %s not copied: the container cannot hold it\n", d.c_str());
+    if (!o.quiet)
+      for (const std::string& c : out.Converted())
+        std::fprintf(stderr, "tinct: note: %s converted to AAC: the container cannot hold it as it is\n", c.c_str());
     if (still)
       server.ServeStill(out, plan, o.frame < 0 ? 0 : o.frame);
     else

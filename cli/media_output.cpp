@@ -244,11 +244,24 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   if (input) {
     copyMap_.assign(input->nb_streams, -1);
     copyTimeBase_.assign(input->nb_streams, AVRational{1, 1});
+    convert_.resize(input->nb_streams);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
       const AVCodecParameters* par = input->streams[i]->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+      const std::string name = std::string(avcodec_get_name(par->codec_id)) + " audio";
+      if (plan.audio && !MuxerTakes(fmt_->oformat, input->streams[i]) && par->codec_id != AV_CODEC_ID_AAC &&
+          avformat_query_codec(fmt_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1) {
+        // What a player of this container expects rather than no sound: AAC.
+        try {
+          convert_[i] = std::make_unique<AudioConverter>(input->streams[i], fmt_);
+          converted_.push_back(name);
+        } catch (const RuntimeError&) {
+          dropped_.push_back(name);
+        }
+        continue;
+      }
       if (!plan.audio || !MuxerTakes(fmt_->oformat, input->streams[i])) {
-        dropped_.push_back(std::string(avcodec_get_name(par->codec_id)) + " audio");
+        dropped_.push_back(name);
         continue;
       }
       AVStream* out = avformat_new_stream(fmt_, nullptr);
@@ -342,6 +355,10 @@ void MediaOutput::WriteVideo(AVFrame* frame) {
 
 void MediaOutput::WriteCopied(AVPacket* packet) {
   if (packet->stream_index < 0 || packet->stream_index >= static_cast<int>(copyMap_.size())) return;
+  if (AudioConverter* c = convert_[packet->stream_index].get()) {
+    c->Convert(packet, [this](AVPacket* p) { WriteConverted(p); });
+    return;
+  }
   int out = copyMap_[packet->stream_index];
   if (out < 0) return;
   AVRational from = copyTimeBase_[packet->stream_index];
@@ -353,12 +370,20 @@ void MediaOutput::WriteCopied(AVPacket* packet) {
   if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
 }
 
+void MediaOutput::WriteConverted(AVPacket* packet) {
+  std::lock_guard<std::mutex> lock(mux_);
+  int err = av_interleaved_write_frame(fmt_, packet);
+  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+}
+
 void MediaOutput::Finish() {
   if (finished_) return;
   finished_ = true;
   int err = avcodec_send_frame(enc_.get(), nullptr);
   if (err < 0 && err != AVERROR_EOF) throw RuntimeError("encoding failed: " + AvErrorText(err));
   Drain();
+  for (const std::unique_ptr<AudioConverter>& c : convert_)
+    if (c) c->Finish([this](AVPacket* p) { WriteConverted(p); });
   std::lock_guard<std::mutex> lock(mux_);
   if ((err = av_write_trailer(fmt_)) < 0) throw RuntimeError("finishing the output failed: " + AvErrorText(err));
   if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) {

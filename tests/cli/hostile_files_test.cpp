@@ -1,7 +1,7 @@
 // Files that fight back: sequence members that cannot be read, targets a sequence cannot be
 // moved onto, frame numbers FFmpeg cannot write, paths near PATH_MAX, frame sizes FFV1's
-// slice grid must fit, audio a container only takes experimentally, and the messages and
-// options around them.
+// slice grid must fit, audio a container only takes experimentally or not at all, and the
+// messages and options around them.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -261,32 +262,46 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Ffv1Grid,
 struct AudioCase {
   const char* codec;
   const char* output;
-  bool copied;
+  const char* written;  // the codec of the output's audio
 };
 
 const AudioCase kAudio[] = {
-    {"flac", "o.mp4", false}, {"flac", "o.mov", false}, {"truehd", "o.mp4", false}, {"truehd", "o.mov", false},
-    {"libopus", "o.mov", false}, {"flac", "o.mkv", true}, {"aac", "o.mp4", true}, {"aac", "o.mov", true},
+    {"flac", "o.mp4", "aac"},    {"flac", "o.mov", "aac"},      {"truehd", "o.mp4", "aac"},
+    {"truehd", "o.mov", "aac"},  {"libopus", "o.mov", "aac"},   {"pcm_s16le", "o.mp4", "aac"},
+    {"alac", "o.nut", "aac"},    {"flac", "o.mkv", "flac"},     {"aac", "o.mp4", "aac"},
+    {"libopus", "o.mp4", "opus"}, {"pcm_s16le", "o.mov", "pcm_s16le"},
 };
 
 class AudioPairs : public ::testing::TestWithParam<AudioCase> {};
 
-// Audio a container only holds experimentally is left out with a note before anything is
-// written, and the video is written; audio it holds is copied.
-TEST_P(AudioPairs, CopiedOrLeftOutWithANote) {
+// Audio a container holds only experimentally, or not at all, is converted to AAC with a
+// note before anything is written; audio it holds is copied. Either way the sound is all
+// there: as many samples as the input's (within an AAC frame), and not silent.
+TEST_P(AudioPairs, CopiedOrConvertedToAac) {
   const AudioCase& c = GetParam();
   TempDir dir;
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t",
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
           "0.4", "-c:v", "ffv1", "-c:a", c.codec, "-strict", "-2", dir / "in.mkv"});
   RunResult r = Tinct({dir / "in.mkv", dir / c.output, "Tinctora"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string name = std::string(c.codec) == "libopus" ? "opus" : c.codec;
-  const std::string streams = Ffprobe({"-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0", dir / c.output});
-  EXPECT_NE(streams.find(",video"), std::string::npos) << streams;
-  EXPECT_EQ(streams.find(",audio") != std::string::npos, c.copied) << streams;
-  EXPECT_EQ(r.err.find("tinct: note: " + name + " audio not copied: the container cannot hold it") != std::string::npos,
-            !c.copied)
+  const bool converted = name != c.written;
+  EXPECT_EQ(Ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_name", "-of", "csv=p=0", dir / c.output}),
+            std::string(c.written) + "\n");
+  EXPECT_EQ(r.err.find("tinct: note: " + name + " audio converted to AAC: the container cannot hold it as it is\n") !=
+                std::string::npos,
+            converted)
       << r.err;
+  RunResult pcm = clitest::Run(FFMPEG_EXE, {"-nostdin", "-v", "error", "-i", dir / c.output, "-map", "0:a", "-ac", "1", "-ar",
+                                            "48000", "-f", "s16le", "-"});
+  ASSERT_EQ(pcm.status, 0) << pcm.err;
+  const size_t samples = pcm.out.size() / 2;
+  EXPECT_NEAR(static_cast<double>(samples), 19200.0, 2048.0);
+  int peak = 0;
+  for (size_t i = 0; i < samples; ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(
+                               static_cast<uint8_t>(pcm.out[2 * i]) | static_cast<uint8_t>(pcm.out[2 * i + 1]) << 8))));
+  EXPECT_GT(peak, 2000);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.mkv", c.output}));
 }
 
