@@ -74,7 +74,7 @@ std::vector<std::string> FilesIn(int dirFd) {
 std::string Reachable(int fd, const std::string& dirPath, const std::string& name) {
   const std::string plain = dirPath + "/" + name;
   if (plain.size() < 1000) return plain;
-  return "/proc/self/fd/" + std::to_string(fd) + (name.empty() ? "" : "/" + name);
+  return "/proc/self/fd/" + std::to_string(fd) + "/" + name;
 }
 
 }  // namespace
@@ -108,10 +108,15 @@ TempOutput::TempOutput(const std::string& finalPath, bool sequence)
     }
     tempName_ = BaseName(buf.data());
     tempFd_ = openat(dirFd_, tempName_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd_ < 0) {
+      const std::string why = Errno();
+      unlinkat(dirFd_, tempName_.c_str(), AT_REMOVEDIR);
+      close(dirFd_);
+      throw RuntimeError("cannot write in output folder '" + dir_ + "': " + why);
+    }
     tempPath_ = Reachable(dirFd_, dir_, tempName_);
-    writePath_ = EscapePercent(Reachable(tempFd_, tempPath_, "")) + "/" + base;
-    if (tempPath_.size() + 1 + base.size() >= 1000)
-      writePath_ = "/proc/self/fd/" + std::to_string(tempFd_) + "/" + base;
+    const std::string inside = Reachable(tempFd_, tempPath_, base);
+    writePath_ = inside.rfind("/proc/self/fd/", 0) == 0 ? inside : EscapePercent(tempPath_) + "/" + base;
   } else {
     int fd = mkstemp(buf.data());
     if (fd < 0) {

@@ -4,6 +4,7 @@
 // messages and options around them.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -163,6 +164,39 @@ TEST(SequenceCommit, ReplacesAnOlderSequenceWhole) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"img_001.png", "img_002.png", "img_003.png", "img_004.png",
                                                      "img_005.png", "s"}));
   EXPECT_EQ(DecodeRaw(dir / "img_002.png", "bgra").size(), 32u * 24 * 4);
+}
+
+// Two Ctrl-C in quick succession, at moments spread over the run and its commit: whenever
+// they land, the sequence is all there (the commit had finished) or not there at all (the
+// run stopped, or the commit put back what it had moved), with nothing hidden left beside.
+TEST(SequenceCommit, SignalsDuringTheRunOrItsCommitNeverLeavePart) {
+  constexpr int kFrames = 300;
+  for (int delayMs : {40, 80, 120, 160, 200, 240, 280, 320}) {
+    TempDir dir;
+    SpawnOptions options;
+    options.stderrPath = dir.path() + ".err";
+    const pid_t pid = SpawnTinct({"-q", "-n", std::to_string(kFrames), "lavfi:testsrc2=size=16x16:rate=25",
+                                  dir / "o_%04d.png", "Tinctora"},
+                                 options);
+    ASSERT_TRUE(WaitForEntry(dir, "."));
+    usleep(delayMs * 1000);
+    kill(pid, SIGINT);
+    usleep(1000);
+    kill(pid, SIGINT);
+    const Finished f = WaitFor(pid);
+    const Bytes err = ReadFile(options.stderrPath);
+    unlink(options.stderrPath.c_str());
+    const std::vector<std::string> entries = dir.Entries();
+    EXPECT_TRUE(f.status == 0 || f.status == 130) << delayMs << " ms: " << f.status;
+    // A signal that lands once the commit is done still ends the process with 130.
+    if (f.status == 0 || entries.size() == static_cast<size_t>(kFrames)) {
+      ASSERT_EQ(entries.size(), static_cast<size_t>(kFrames)) << delayMs << " ms";
+      EXPECT_EQ(entries.front(), "o_0001.png");
+      EXPECT_EQ(entries.back(), "o_0300.png");
+    } else {
+      EXPECT_EQ(entries, std::vector<std::string>{}) << delayMs << " ms: " << entries.size() << " left";
+    }
+  }
 }
 
 struct WidthCase {
