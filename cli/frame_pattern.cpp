@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/errors.h"
+
 namespace tinct::cli {
 
 namespace {
@@ -25,7 +27,8 @@ bool SplitAtNumber(const std::string& text, std::string* prefix, std::string* su
     }
     size_t j = i + 1;
     int digits = 0;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 9) digits = digits * 10 + (text[j++] - '0');
+    // All the digits, as FFmpeg reads them (kept from overflowing; such widths are refused).
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') digits = std::min(digits * 10 + (text[j++] - '0'), 1 << 20);
     if (j >= text.size() || text[j] != 'd' || found) return false;
     found = true;
     *width = digits;
@@ -68,6 +71,13 @@ bool FramePattern::NumberInFolder(const std::string& path) {
   return false;
 }
 
+void FramePattern::CheckWidth(const std::string& path) {
+  const std::optional<FramePattern> p = Parse(path);
+  if (p && p->width_ > kMaxWidth)
+    throw UsageError("'" + path + "' numbers frames " + std::to_string(p->width_) +
+                     " digits wide; FFmpeg's frame numbers are at most " + std::to_string(kMaxWidth));
+}
+
 std::string FramePattern::Name(int64_t n) const {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%0*lld", width_, static_cast<long long>(n));
@@ -81,7 +91,8 @@ std::optional<int64_t> FramePattern::NumberOf(const std::string& name) const {
       name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0)
     return std::nullopt;
   const std::string digits = name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
-  if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (digits.size() - std::min(digits.size() - 1, digits.find_first_not_of('0')) > 10) return std::nullopt;  // past an int
   const int64_t n = std::stoll(digits);
   if (n > 2147483647 || Name(n) != name) return std::nullopt;  // FFmpeg numbers frames with an int
   return n;

@@ -17,6 +17,10 @@ class FramePattern {
   static std::optional<FramePattern> Parse(const std::string& path);
   // True when the folder part of `path` holds a frame number.
   static bool NumberInFolder(const std::string& path);
+  // FFmpeg expands a frame number into 19 characters at most (a wider one is cut, and every
+  // frame gets the same name): throws UsageError for a pattern of `path` that is wider.
+  static constexpr int kMaxWidth = 19;
+  static void CheckWidth(const std::string& path);
 
   const std::string& Folder() const { return folder_; }  // "." when the path has none
   std::string Path(int64_t n) const;                      // Folder() + "/" + the name of frame n

@@ -52,17 +52,34 @@ void RemoveFolderNow(const char* path) {
   }
 }
 
+volatile sig_atomic_t g_committing = 0;
+
+void RemoveTemporaryNow() {
+  if (!g_cleanupPath[0]) return;
+  if (g_cleanupFolder)
+    RemoveFolderNow(g_cleanupPath);
+  else
+    unlink(g_cleanupPath);
+}
+
 void OnWake(int) {}
+
+// Faults (and SIGABRT, from std::terminate) cannot be carried on from: the temporary output is
+// removed and the signal's previous action (the default, or a sanitizer's report) takes over,
+// once the handler returns or at once when the signal was sent with kill.
+struct sigaction g_previous[NSIG];
+void OnFault(int sig) {
+  if (!g_committing) RemoveTemporaryNow();
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);
+}
 
 void OnSignal(int sig) {
   const int savedErrno = errno;
   if (g_signal) {
-    if (g_cleanupPath[0]) {
-      if (g_cleanupFolder)
-        RemoveFolderNow(g_cleanupPath);
-      else
-        unlink(g_cleanupPath);
-    }
+    // While the output is being committed, the commit finishes or rolls back on its own.
+    if (g_committing) return;
+    RemoveTemporaryNow();
     _exit(128 + sig);
   }
   g_signal = sig;
@@ -84,11 +101,20 @@ void InstallInterruptHandlers() {
   sa.sa_handler = OnWake;
   g_wakeSignal = SIGRTMIN;
   sigaction(g_wakeSignal, &sa, nullptr);
+  // Every signal whose default action ends the process: SIGKILL alone may leave the temporary
+  // output behind. A write past the file-size limit and a closed pipe fail the write instead.
   sa.sa_handler = OnSignal;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                  SIGPWR, SIGSTKFLT})
+    sigaction(sig, &sa, nullptr);
+  for (int sig = SIGRTMIN + 1; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnFault;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &sa, &g_previous[sig]);
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
+
+void SetCommitting(bool committing) { g_committing = committing; }
 
 const volatile int* InterruptFlag() { return &g_interruptFlag; }
 bool Interrupted() { return g_signal != 0; }

@@ -67,8 +67,9 @@ std::vector<ScriptCall> Parse(const std::string& script) {
   }
 }
 
-InputSource SourceFor(const Options& o) {
+InputSource SourceFor(const Options& o, InputFiles& inputs) {
   InputSource s;
+  s.onOpen = [&inputs](const std::string& url) { inputs.AddOpened(url); };
   s.path = o.input;
   s.raw = o.rawIn;
   s.rawWidth = o.rawWidth;
@@ -121,6 +122,7 @@ void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) 
     if (isatty(STDOUT_FILENO)) throw RuntimeError("refusing to write video to a terminal; redirect stdout");
     return;
   }
+  if (!o.rawOut) FramePattern::CheckWidth(o.output);
   if (!o.rawOut && FramePattern::NumberInFolder(o.output))
     throw UsageError("output '" + o.output + "' has a frame number in a folder name; only file names are numbered");
   if (plan.kind == OutputKind::ImageSequence) {
@@ -142,7 +144,8 @@ int Run(const Options& o) {
 
   const bool run = o.mode == Options::Mode::Run;
   const bool toStdout = run && o.output == "-";
-  const InputFiles inputs(o.input);
+  if (!o.rawIn) FramePattern::CheckWidth(o.input);
+  InputFiles inputs(o.input);
   std::unique_ptr<TempOutput> temp;
   if (run) {
     CheckOutput(o, inputs, rgb);
@@ -151,7 +154,7 @@ int Run(const Options& o) {
 
   if (propertiesOnly) {
     // The input as the plugin would get it; no plugin needed.
-    MediaInput in(SourceFor(o), 1);
+    MediaInput in(SourceFor(o, inputs), 1);
     const VideoProps& p = in.Props();
     VideoInfo vi;
     vi.width = p.width;
@@ -163,7 +166,7 @@ int Run(const Options& o) {
     return 0;
   }
   PluginChain chain(FindPlugin(o.plugin));
-  MediaInput in(SourceFor(o), threads);
+  MediaInput in(SourceFor(o, inputs), threads);
   if (!run) {
     FrameServer server(in, chain, calls, rgb, threads, false);
     PrintInfo(in, server.ResultInfo());
@@ -183,6 +186,9 @@ int Run(const Options& o) {
     if (!o.quiet)
       for (const std::string& d : out.Dropped())
         if (plan.kind == OutputKind::Video) std::fprintf(stderr, "tinct: note: %s not copied: the container cannot hold it\n", d.c_str());
+    if (!o.quiet)
+      for (const std::string& c : out.Converted())
+        std::fprintf(stderr, "tinct: note: %s converted to AAC: the container cannot hold it as it is\n", c.c_str());
     if (still)
       server.ServeStill(out, plan, o.frame < 0 ? 0 : o.frame);
     else
@@ -190,6 +196,9 @@ int Run(const Options& o) {
     out.Finish();
   }
   if (Interrupted()) throw RuntimeError("interrupted");
+  // The input may have opened more files than its name shows (a playlist's segments, a
+  // graph's movie source): none of them may be replaced either.
+  inputs.AddOpenDescriptors();
   int files = temp ? temp->Commit(inputs) : 0;
   progress.Clear();
   if (!o.quiet) {
@@ -197,7 +206,7 @@ int Run(const Options& o) {
     std::fprintf(stderr, "tinct: %lld frame%s %dx%d %s in %.2f s (%.1f fps) -> %s (%s%s)\n",
                  static_cast<long long>(frames), frames == 1 ? "" : "s", props.width, props.height,
                  o.rgb24 ? "RGB24" : "RGB32", secs, secs > 0 ? frames / secs : 0.0,
-                 toStdout ? "stdout" : o.output.c_str(), plan.describe.c_str(),
+                 toStdout ? "stdout" : Printable(o.output).c_str(), plan.describe.c_str(),
                  plan.kind == OutputKind::ImageSequence ? (", " + std::to_string(files) + " files").c_str() : "");
   }
   return 0;

@@ -6,10 +6,15 @@ extern "C" {
 }
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstring>
+#include <tuple>
 #include <mutex>
 
 #include "cli/errors.h"
@@ -82,20 +87,42 @@ void ThrowIfInterrupted() {
   if (InterruptCallback(nullptr)) throw RuntimeError("interrupted");
 }
 
+// A member of a sequence that is there but cannot be read (empty, a link to nothing, locked,
+// a folder) would end the clip early without a word.
+void CheckReadable(const std::string& path, const std::string& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  std::string why;
+  if (fd < 0)
+    why = std::strerror(errno);
+  else if (fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = "it is a folder";
+  else if (S_ISREG(st.st_mode) && st.st_size == 0)
+    why = "it is empty";
+  if (fd >= 0) close(fd);
+  if (!why.empty()) throw RuntimeError("input '" + path + "': frame file '" + file + "' cannot be read: " + why);
+}
+
 // image2 reads a sequence from its first file up to the first one missing; a later file past
 // a gap would be left out without a word. The first file is looked for among 0..4, as image2 does.
-void CheckSequenceComplete(const std::string& path) {
+// Returns the first number and how many files image2 will read (0 when it finds none).
+std::pair<int64_t, int64_t> CheckSequenceComplete(const std::string& path) {
   std::optional<FramePattern> pattern = FramePattern::Parse(path);
-  if (!pattern) return;
+  if (!pattern) return {0, 0};
   const std::vector<int64_t> present = pattern->NumbersPresent();
   size_t i = 0;
   while (i < present.size() && present[i] < 0) ++i;
-  if (i == present.size() || present[i] > 4) return;  // image2 says it finds nothing
-  int64_t expected = present[i];
+  if (i == present.size() || present[i] > 4) return {0, 0};  // image2 says it finds nothing
+  const int64_t first = present[i];
+  int64_t expected = first;
   for (; i < present.size() && present[i] == expected; ++i) ++expected;
   if (i < present.size())
     throw RuntimeError("input '" + path + "' is missing frame file '" + pattern->Path(expected) + "' (the sequence goes on at '" +
                        pattern->Path(present[i]) + "')");
+  for (int64_t n = first; n < expected; ++n) CheckReadable(path, pattern->Path(n));
+  return {first, expected - first};
 }
 
 // libavdevice (and the many libraries it pulls in) takes longer to load than most jobs take to
@@ -155,7 +182,7 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   // Image sequences are found by their %d pattern; a name without one is a single file.
   if (!forced) {
     const bool pattern = source.path.find('%') != std::string::npos;
-    if (pattern) CheckSequenceComplete(source.path);
+    if (pattern) std::tie(sequenceFirst_, sequenceFiles_) = CheckSequenceComplete(source.path);
     av_dict_set(&opts, "pattern_type", pattern ? "sequence" : "none", 0);
   }
 
@@ -163,6 +190,12 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   LogCapture capture(&logErrors_);
   fmt_ = avformat_alloc_context();
   fmt_->interrupt_callback.callback = InterruptCallback;
+  onOpen_ = source.onOpen;
+  if (onOpen_) {
+    defaultOpen_ = fmt_->io_open;
+    fmt_->opaque = this;
+    fmt_->io_open = OpenIo;
+  }
   int err = avformat_open_input(&fmt_, url.c_str(), forced, &opts);
   av_dict_free(&opts);
   if (err < 0) {
@@ -181,6 +214,12 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
     avformat_close_input(&fmt_);
     throw;
   }
+}
+
+int MediaInput::OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+  auto* self = static_cast<MediaInput*>(s->opaque);
+  self->onOpen_(url);
+  return self->defaultOpen_(s, pb, url, flags, options);
 }
 
 void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverride colour) {
@@ -323,6 +362,10 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
   }
   if (g_interrupt && *g_interrupt) throw RuntimeError("interrupted");
   if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
+  // Each file of a sequence is one frame: one emptied or removed during the run ended it early.
+  if (decoded_ < sequenceFiles_)
+    throw RuntimeError("input '" + name_ + "' ends at frame " + std::to_string(decoded_) + ": frame file '" +
+                       FramePattern::Parse(name_)->Path(sequenceFirst_ + decoded_) + "' could not be read");
   return nullptr;
 }
 

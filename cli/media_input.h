@@ -17,6 +17,8 @@ struct InputSource {
   AVPixelFormat rawFormat = AV_PIX_FMT_BGRA;
   AVRational rawRate{25, 1};
   ColourOverride colour;  // --matrix, --range: how YUV input is to be read
+  // Told every URL the demuxer opens (the input, a playlist's segments, a sequence's files).
+  std::function<void(const std::string& url)> onOpen;
 };
 
 struct VideoProps {
@@ -63,7 +65,11 @@ class MediaInput {
   std::string DamageOr(const std::string& why);  // the logged damage, which says more, else why
   FramePtr Receive();
 
+  static int OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+
   std::string name_;
+  std::function<void(const std::string&)> onOpen_;
+  int (*defaultOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
   AVFormatContext* fmt_ = nullptr;
   CodecContextPtr dec_;
   PacketPtr pkt_;
@@ -71,6 +77,7 @@ class MediaInput {
   VideoProps props_;
   int64_t decoded_ = 0;
   int64_t sent_ = 0;  // video packets handed to the decoder
+  int64_t sequenceFirst_ = 0, sequenceFiles_ = 0;  // of an image sequence: its first number, its files
   std::string logErrors_;  // the first error FFmpeg logged while reading
   std::string decoderErrors_;  // the first a decoder thread logged (guarded by the log's lock)
   bool draining_ = false;

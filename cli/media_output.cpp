@@ -105,6 +105,81 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
   return p;
 }
 
+namespace {
+
+// The grid FFmpeg's FFV1 encoder lays out for `count` slices, as it searches for one: at least
+// two rows of slices above 352x288, as many to twice as many columns as rows, no more of
+// either than pixels, and no slice past its size limit (taken here for 4 planes of 9 bits).
+bool Ffv1Grid(int width, int height, int count, int* columns, int* rows) {
+  for (int v = width > 352 || height > 288 ? 2 : 1; v < 32; ++v)
+    for (int h = v; h < 2 * v; ++h) {
+      const int64_t maxw = (width + h - 1) / h, maxh = (height + v - 1) / v;
+      if (h > width || v > height || maxw * maxh * 9 * 4 > (8 << 24)) continue;
+      if (h * v == count) {
+        *columns = h;
+        *rows = v;
+        return true;
+      }
+    }
+  return false;
+}
+
+// Whether the muxer takes a stream of these parameters as it is, at normal compliance:
+// avformat_query_codec passes codecs the muxer then refuses when writing the header (FLAC,
+// Opus and TrueHD in MP4 and MOV, which FFmpeg calls experimental there), so the header is
+// written once for that stream alone, into memory that is thrown away.
+bool MuxerTakes(const AVOutputFormat* format, const AVStream* in) {
+  if (avformat_query_codec(format, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) return false;
+  struct Sink {
+    static int Write(void* opaque, uint8_t*, int size) {
+      auto* pos = static_cast<int64_t*>(opaque);
+      *pos += size;
+      return size;
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+      auto* pos = static_cast<int64_t*>(opaque);
+      if (whence == AVSEEK_SIZE) return -1;
+      return *pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? *pos + offset : -1;
+    }
+  };
+  int64_t pos = 0;
+  AVFormatContext* f = nullptr;
+  if (avformat_alloc_output_context2(&f, format, nullptr, nullptr) < 0) return false;
+  constexpr int kSize = 4096;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kSize));
+  AVIOContext* io = buffer ? avio_alloc_context(buffer, kSize, 1, &pos, nullptr, Sink::Write, Sink::Seek) : nullptr;
+  bool takes = false;
+  AVStream* st = io ? avformat_new_stream(f, nullptr) : nullptr;
+  if (st && avcodec_parameters_copy(st->codecpar, in->codecpar) >= 0) {
+    st->codecpar->codec_tag = 0;
+    st->time_base = in->time_base;
+    f->pb = io;
+    takes = avformat_write_header(f, nullptr) >= 0;
+  }
+  if (io) av_freep(&io->buffer);
+  else av_free(buffer);
+  avio_context_free(&io);
+  avformat_free_context(f);
+  return takes;
+}
+
+}  // namespace
+
+int Ffv1Slices(int width, int height) {
+  if (width < 2 || height < 2) return 0;
+  // 16 slices (a 4x4 grid) for HD, 4 (2x2) below, fewer for frames with no more columns or
+  // rows than that; more where a slice would pass the encoder's size limit. None (level 1)
+  // where every grid the encoder would take has slices a pixel wide or high, which it
+  // refuses or mis-codes: 2-pixel-high frames wider than 352, for one.
+  int side = width * height >= 1280 * 720 ? 4 : 2;
+  while (side > 1 && (width <= side || height <= side)) side /= 2;
+  for (int count = side * side; count <= 256; ++count) {
+    int columns = 0, rows = 0;
+    if (Ffv1Grid(width, height, count, &columns, &rows) && width > columns && height > rows) return count;
+  }
+  return 0;
+}
+
 MediaOutput::MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props,
                          AVFormatContext* input, int encoderThreads)
     : plan_(plan), inTimeBase_(props.timeBase), pkt_(NewAvPacket()) {
@@ -139,16 +214,11 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
   if (plan.encoder == "ffv1") {
-    // A fixed slice count keeps the bytes independent of the thread count. 16 slices are a
-    // 4x4 grid and 4 a 2x2 one; FFmpeg's FFV1 encoder refuses, or worse, silently
-    // mis-codes, slices only one pixel wide or high, so frames with no more columns or rows
-    // than the grid take a smaller one, and frames 1 pixel wide or high take level 1, which
-    // has no slices.
-    int side = props.width * props.height >= 1280 * 720 ? 4 : 2;
-    while (side > 1 && (props.width <= side || props.height <= side)) side /= 2;
-    if (props.width > 1 && props.height > 1) {
+    // A slice count fixed by the frame size keeps the bytes independent of the thread count.
+    const int slices = Ffv1Slices(props.width, props.height);
+    if (slices > 0) {
       c->level = 3;
-      c->slices = side * side;
+      c->slices = slices;
       av_dict_set(&opts, "slicecrc", "1", 0);
     } else {
       c->level = 1;
@@ -177,11 +247,24 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   if (input) {
     copyMap_.assign(input->nb_streams, -1);
     copyTimeBase_.assign(input->nb_streams, AVRational{1, 1});
+    convert_.resize(input->nb_streams);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
       const AVCodecParameters* par = input->streams[i]->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-      if (!plan.audio || avformat_query_codec(fmt_->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
-        dropped_.push_back(std::string(avcodec_get_name(par->codec_id)) + " audio");
+      const std::string name = std::string(avcodec_get_name(par->codec_id)) + " audio";
+      if (plan.audio && !MuxerTakes(fmt_->oformat, input->streams[i]) && par->codec_id != AV_CODEC_ID_AAC &&
+          avformat_query_codec(fmt_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1) {
+        // What a player of this container expects rather than no sound: AAC.
+        try {
+          convert_[i] = std::make_unique<AudioConverter>(input->streams[i], fmt_);
+          converted_.push_back(name);
+        } catch (const RuntimeError&) {
+          dropped_.push_back(name);
+        }
+        continue;
+      }
+      if (!plan.audio || !MuxerTakes(fmt_->oformat, input->streams[i])) {
+        dropped_.push_back(name);
         continue;
       }
       AVStream* out = avformat_new_stream(fmt_, nullptr);
@@ -275,6 +358,10 @@ void MediaOutput::WriteVideo(AVFrame* frame) {
 
 void MediaOutput::WriteCopied(AVPacket* packet) {
   if (packet->stream_index < 0 || packet->stream_index >= static_cast<int>(copyMap_.size())) return;
+  if (AudioConverter* c = convert_[packet->stream_index].get()) {
+    c->Convert(packet, [this](AVPacket* p) { WriteConverted(p); });
+    return;
+  }
   int out = copyMap_[packet->stream_index];
   if (out < 0) return;
   AVRational from = copyTimeBase_[packet->stream_index];
@@ -286,12 +373,20 @@ void MediaOutput::WriteCopied(AVPacket* packet) {
   if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
 }
 
+void MediaOutput::WriteConverted(AVPacket* packet) {
+  std::lock_guard<std::mutex> lock(mux_);
+  int err = av_interleaved_write_frame(fmt_, packet);
+  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+}
+
 void MediaOutput::Finish() {
   if (finished_) return;
   finished_ = true;
   int err = avcodec_send_frame(enc_.get(), nullptr);
   if (err < 0 && err != AVERROR_EOF) throw RuntimeError("encoding failed: " + AvErrorText(err));
   Drain();
+  for (const std::unique_ptr<AudioConverter>& c : convert_)
+    if (c) c->Finish([this](AVPacket* p) { WriteConverted(p); });
   std::lock_guard<std::mutex> lock(mux_);
   if ((err = av_write_trailer(fmt_)) < 0) throw RuntimeError("finishing the output failed: " + AvErrorText(err));
   if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) {

@@ -1,10 +1,12 @@
 // The output: container and encoder chosen by the output name, audio stream-copied.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "cli/audio_convert.h"
 #include "cli/av_util.h"
 #include "cli/colour.h"
 #include "cli/media_input.h"
@@ -31,6 +33,10 @@ bool IsSequencePattern(const std::string& path);
 // Throws UsageError for an unknown extension and RuntimeError when the encoder is missing.
 OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in);
 
+// The FFV1 slice count for a frame size: fixed by the size alone, so that the bytes do not
+// depend on the thread count; 0 for level 1, which has no slices.
+int Ffv1Slices(int width, int height);
+
 class MediaOutput {
  public:
   // Opens `url` and writes the header, so that packets of copied streams can be written
@@ -49,12 +55,15 @@ class MediaOutput {
   void Finish();
   // Names of input streams that could not go into this container.
   const std::vector<std::string>& Dropped() const { return dropped_; }
+  // Names of input audio streams it holds only as AAC, which they are converted to.
+  const std::vector<std::string>& Converted() const { return converted_; }
 
  private:
   void Open(const std::string& url, const VideoProps& props, AVFormatContext* input, int encoderThreads);
   void CloseFormat();
   void Drain();
   bool WriteAsRawPacket(AVFrame* frame);
+  void WriteConverted(AVPacket* packet);
 
   OutputPlan plan_;
   AVFormatContext* fmt_ = nullptr;
@@ -63,7 +72,8 @@ class MediaOutput {
   AVRational inTimeBase_;
   std::vector<int> copyMap_;  // input stream index -> output stream index, or -1
   std::vector<AVRational> copyTimeBase_;
-  std::vector<std::string> dropped_;
+  std::vector<std::string> dropped_, converted_;
+  std::vector<std::unique_ptr<AudioConverter>> convert_;  // by input stream index; null: not converted
   PacketPtr pkt_;
   std::mutex mux_;
   int64_t lastPts_ = AV_NOPTS_VALUE;

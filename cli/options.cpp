@@ -2,11 +2,17 @@
 
 #include <getopt.h>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "cli/errors.h"
@@ -24,6 +30,17 @@ bool IsOptionLetter(int c) { return c != ':' && std::strchr(kShortOptions, c) !=
 std::string OptionNamed(const std::string& arg, int letter) {
   if (arg.rfind("--", 0) == 0) return arg.substr(0, std::min(arg.find('='), size_t{64}));
   return std::string("-") + static_cast<char>(letter);
+}
+
+// "--rate, --raw, ..." when more than one long option begins with what `arg` names.
+std::string LongOptionsStartingWith(const std::string& arg, const option* longOptions) {
+  if (arg.rfind("--", 0) != 0) return "";
+  const std::string typed = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+  std::string list;
+  int count = 0;
+  for (const option* o = longOptions; o->name; ++o)
+    if (std::string(o->name).rfind(typed, 0) == 0) list += (count++ ? ", --" : "--") + std::string(o->name);
+  return count > 1 ? list : "";
 }
 
 int64_t WholeNumber(const char* text, const char* option, int64_t min, int64_t max) {
@@ -117,8 +134,11 @@ Options ParseOptions(int argc, char** argv) {
   bool list = false, info = false, help = false, version = false, rawGeometry = false;
   optind = 0;  // 0, not 1: getopt forgets where it was in the previous call's arguments
   opterr = 0;
+  std::vector<std::string> given;  // long names of the options given, for the modes that take few
   int c;
   while ((c = getopt_long(argc, argv, kShortOptions, longOptions, nullptr)) != -1) {
+    for (const option* l = longOptions; l->name; ++l)
+      if (l->val == c) given.push_back(std::string("--") + l->name);
     switch (c) {
       case 'l': list = true; break;
       case 'i': info = true; break;
@@ -164,7 +184,12 @@ Options ParseOptions(int argc, char** argv) {
         const bool unknownLetter = optopt < 0 || (optopt > 0 && optopt < 256 && !IsOptionLetter(optopt));
         if (unknownLetter) throw UsageError(std::string("unknown option -") + static_cast<char>(optopt));
         const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-        if (optopt == 0) throw UsageError("unknown option " + arg.substr(0, 64));
+        if (optopt == 0) {
+          const std::string matches = LongOptionsStartingWith(arg, longOptions);
+          if (!matches.empty())
+            throw UsageError("option " + OptionNamed(arg, 0) + " is ambiguous (" + matches + ")");
+          throw UsageError("unknown option " + arg.substr(0, 64));
+        }
         throw UsageError("option " + OptionNamed(arg, optopt) + " takes no value");
       }
     }
@@ -172,14 +197,22 @@ Options ParseOptions(int argc, char** argv) {
   std::vector<std::string> rest(argv + optind, argv + argc);
   if (help) return o.mode = Options::Mode::Help, o;
   if (version) return o.mode = Options::Mode::Version, o;
+  // Options that would change nothing are refused rather than silently ignored.
+  const auto refuse = [&](const char* mode, std::initializer_list<const char*> allowed) {
+    for (const std::string& g : given)
+      if (g != mode && std::find(allowed.begin(), allowed.end(), g) == allowed.end())
+        throw UsageError("option " + g + " does not apply to " + mode);
+  };
   if (list) {
     if (!rest.empty()) throw UsageError("--list takes no INPUT, OUTPUT or SCRIPT");
+    refuse("--list", {"--plugin"});
     o.mode = Options::Mode::List;
     return o;
   }
   if (info) {
     // INPUT alone: the input's own properties. OUTPUT may be left in from a run's command line.
     if (rest.empty() || rest.size() > 3) throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
+    refuse("--info", {"--plugin", "--verbose", "--rgb24", "--matrix", "--range", "--raw-in", "--size", "--format", "--rate"});
     o.mode = Options::Mode::Info;
     o.input = rest.front();
     if (rest.size() > 1) o.script = rest.back();
@@ -194,6 +227,12 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (o.input == "-") o.rawIn = true;
   if (o.rawIn && o.rawWidth == 0) throw UsageError("raw input needs --size WIDTHxHEIGHT");
+  // The raw demuxer refuses frames whose rows and planes could pass FFmpeg's int sizes (its
+  // own complaint is kept quiet: a level offset far below anything logged).
+  if (o.rawIn && av_image_check_size(static_cast<unsigned>(o.rawWidth), static_cast<unsigned>(o.rawHeight),
+                                     4 * AV_LOG_TRACE, nullptr) < 0)
+    throw UsageError("invalid value '" + std::to_string(o.rawWidth) + "x" + std::to_string(o.rawHeight) +
+                     "' for --size (frames that large are more than FFmpeg takes)");
   if (!o.rawIn && rawGeometry)
     throw UsageError("--size, --format and --rate describe raw input; '" + o.input +
                      "' is read as a file (add --raw-in if it holds raw frames)");

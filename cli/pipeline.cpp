@@ -67,10 +67,20 @@ VideoInfo InfoFor(const VideoProps& p, AVPixelFormat rgb) {
   return vi;
 }
 
-void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still) {
-  if (out.pixel_type != src.pixel_type || out.width != src.width || out.height != src.height)
-    throw RuntimeError("the script's result is " + std::to_string(out.width) + "x" + std::to_string(out.height) +
-                       " of another pixel type; tinct writes clips of the input's size and format");
+const char* PixelTypeName(const VideoInfo& vi) { return vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "another pixel type"; }
+
+// Names what differs. For a still, the chain was built on bands of its rows: a height that
+// changed is told as the band's, never as the picture's.
+void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still, bool bands) {
+  std::string wrong;
+  const auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : ", ") + what; };
+  if (out.width != src.width) add(std::to_string(out.width) + " pixels wide instead of " + std::to_string(src.width));
+  if (out.height != src.height)
+    add(bands ? "bands of " + std::to_string(out.height) + " rows instead of " + std::to_string(src.height)
+              : std::to_string(out.height) + " pixels high instead of " + std::to_string(src.height));
+  if (out.pixel_type != src.pixel_type) add(std::string(PixelTypeName(out)) + " instead of " + PixelTypeName(src));
+  if (!wrong.empty())
+    throw RuntimeError("the script's result is " + wrong + "; tinct writes clips of the input's size and format");
   // The output is timed by the input's frames: a result at another rate would be written wrongly.
   const std::string rate = std::to_string(out.fps_numerator) + "/" + std::to_string(out.fps_denominator);
   if (out.fps_numerator == 0 || out.fps_denominator == 0)
@@ -129,7 +139,7 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
   source_ = host::MakeCallbackClip(clipInfo, [this](int n) { return Produce(n); });
   applied_ = chain_.Apply(calls, source_, still);
   result_ = applied_.Result();
-  CheckResult(clipInfo, result_->GetVideoInfo(), still);
+  CheckResult(clipInfo, result_->GetVideoInfo(), still, clipInfo.height != sourceInfo_.height);
   resultInfo_ = result_->GetVideoInfo();
   resultInfo_.height = sourceInfo_.height;
   // A result shorter than its source (as a trim would make) is served to its end and no further;

@@ -19,17 +19,22 @@ class TempOutput {
   TempOutput& operator=(const TempOutput&) = delete;
 
   // Where to write: the temporary file, or the sequence pattern inside the temporary folder
-  // (a % in the folder part escaped, so that only the file name is numbered).
+  // (a % in the folder part escaped, so that only the file name is numbered). Reached through
+  // the open folder when the full path would pass what the system or FFmpeg takes.
   const std::string& WritePath() const { return writePath_; }
   // Renames into place, after checking every target: none may be a folder or one of the
-  // input's files, so that a sequence is committed whole or not at all. Returns the number
-  // of files committed.
+  // input's files. A sequence is committed whole or not at all: each file is swapped with
+  // what held its name, and a failure or a signal during the moves swaps every one back.
+  // Returns the number of files committed.
   int Commit(const InputFiles& inputs);
 
  private:
   void Remove();
+  void RollBack(const std::vector<std::string>& names, const std::vector<bool>& swapped, size_t moved);
 
-  std::string finalPath_, tempPath_, writePath_;
+  std::string finalPath_, dir_, tempName_, tempPath_, writePath_;
+  int dirFd_ = -1;   // the output folder
+  int tempFd_ = -1;  // the temporary folder of a sequence
   bool sequence_;
   bool committed_ = false;
 };

@@ -49,7 +49,7 @@ const FaultCase kFaults[] = {
     {"exception while created", "in.mkv", "o.mkv", "Pass.ThrowOnCreate",
      "script error at column 6: ThrowOnCreate failed: no instance today"},
     {"another pixel type", "in.mkv", "o.mkv", "Yuv",
-     "the script's result is 32x24 of another pixel type; tinct writes clips of the input's size and format"},
+     "the script's result is another pixel type instead of RGB32; tinct writes clips of the input's size and format"},
     {"no frame rate", "in.mkv", "o.mkv", "NoRate", "the script's result has no valid frame rate (7/0)"},
     {"no frame rate, info", "in.mkv", "", "NoRate", "the script's result has no valid frame rate (7/0)"},
     {"another frame rate", "in.mkv", "o.mkv", "DoubleRate",
@@ -68,7 +68,7 @@ TEST_P(PluginFaults, OneLineNamingTheCallNothingLeft) {
   const Bytes input = ReadFile(dir / c.input);
   // One thread: the first frame asked for is frame 0 (or band 0).
   const std::string output = c.output;
-  const RunResult r = output.empty() ? Misbehaving({"-t", "1", "--info", dir / c.input, c.script})
+  const RunResult r = output.empty() ? Misbehaving({"--info", dir / c.input, c.script})
                                      : Misbehaving({"-q", "-t", "1", dir / c.input, dir / output, c.script});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, std::string("tinct: ") + c.message + "\n");

@@ -32,7 +32,16 @@ struct SignalCase {
   std::vector<int> signals;  // sent in turn
   int gapMs;                 // between them
   std::vector<int> statuses; // any of these
+  bool fault = false;        // a sanitizer reports it at length
 };
+
+// The status a fault ends with: the default action's, or AddressSanitizer's own exit after
+// its report when tinct is built with it (its handler is the one a fault is passed on to).
+#ifdef __SANITIZE_ADDRESS__
+constexpr int FaultStatus(int) { return 1; }
+#else
+constexpr int FaultStatus(int sig) { return 128 + sig; }
+#endif
 
 const SignalCase kSignals[] = {
     {"SIGINT", "e.mkv", {SIGINT}, 0, {130}},
@@ -43,6 +52,21 @@ const SignalCase kSignals[] = {
     {"second Ctrl-C during a sequence", "e_%04d.png", {SIGINT, SIGINT}, 2, {130}},
     {"SIGINT then SIGTERM during a sequence", "e_%04d.png", {SIGINT, SIGTERM}, 0, {130, 143}},
     {"second signal during video", "e.mkv", {SIGHUP, SIGTERM}, 0, {129, 143}},
+    // Every other signal whose default action ends the process.
+    {"SIGQUIT", "e.mkv", {SIGQUIT}, 0, {131}},
+    {"SIGUSR1", "e.mkv", {SIGUSR1}, 0, {138}},
+    {"SIGUSR2 during a sequence", "e_%04d.png", {SIGUSR2}, 0, {140}},
+    {"SIGALRM", "e.mkv", {SIGALRM}, 0, {142}},
+    {"SIGXCPU", "e.mkv", {SIGXCPU}, 0, {152}},
+    {"SIGVTALRM", "e.mkv", {SIGVTALRM}, 0, {154}},
+    {"SIGPROF", "e.mkv", {SIGPROF}, 0, {155}},
+    {"SIGPWR", "e.mkv", {SIGPWR}, 0, {158}},
+    {"a realtime signal", "e.mkv", {SIGRTMIN + 3}, 0, {128 + SIGRTMIN + 3}},
+    {"SIGQUIT twice during a sequence", "e_%04d.png", {SIGQUIT, SIGQUIT}, 2, {131}},
+    // Faults die as they would, after the temporary output is removed.
+    {"SIGSEGV", "e.mkv", {SIGSEGV}, 0, {FaultStatus(SIGSEGV)}, true},
+    {"SIGABRT during a sequence", "e_%04d.png", {SIGABRT}, 0, {134}},
+    {"SIGBUS", "e.mkv", {SIGBUS}, 0, {FaultStatus(SIGBUS)}, true},
 };
 
 class Signals : public ::testing::TestWithParam<SignalCase> {};
@@ -62,7 +86,9 @@ TEST_P(Signals, ExitStatusAndNothingLeft) {
   const Finished f = WaitFor(pid);
   const std::string err = Text(options.stderrPath);
   EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), f.status), c.statuses.end()) << f.status << " " << err;
-  EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  if (!c.fault) {
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 

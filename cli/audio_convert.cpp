@@ -1,0 +1,157 @@
+#include "cli/audio_convert.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "cli/errors.h"
+
+namespace tinct::cli {
+
+namespace {
+
+// The rate the encoder offers nearest to `rate`.
+int NearestRate(const AVCodec* codec, int rate) {
+  if (!codec->supported_samplerates) return rate;
+  int best = codec->supported_samplerates[0];
+  for (const int* r = codec->supported_samplerates; *r; ++r)
+    if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
+  return best;
+}
+
+// The input's layout where the encoder offers it, else its default layout for as many
+// channels, else stereo.
+AVChannelLayout LayoutFor(const AVCodec* codec, const AVChannelLayout& in) {
+  AVChannelLayout wanted{};
+  if (in.order == AV_CHANNEL_ORDER_NATIVE)
+    av_channel_layout_copy(&wanted, &in);
+  else
+    av_channel_layout_default(&wanted, in.nb_channels);
+  if (!codec->ch_layouts) return wanted;
+  for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+    if (!av_channel_layout_compare(l, &wanted)) return wanted;
+  av_channel_layout_uninit(&wanted);
+  av_channel_layout_default(&wanted, in.nb_channels);
+  for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+    if (!av_channel_layout_compare(l, &wanted)) return wanted;
+  av_channel_layout_uninit(&wanted);
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  return stereo;
+}
+
+}  // namespace
+
+AudioConverter::AudioConverter(const AVStream* in, AVFormatContext* out)
+    : inTimeBase_(in->time_base), decoded_(NewAvFrame()), pkt_(NewAvPacket()) {
+  const char* name = avcodec_get_name(in->codecpar->codec_id);
+  const AVCodec* decoder = avcodec_find_decoder(in->codecpar->codec_id);
+  const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
+  if (!decoder) throw RuntimeError(std::string("no decoder for the ") + name + " audio");
+  if (!encoder) throw RuntimeError("this FFmpeg has no aac encoder");
+  dec_.reset(avcodec_alloc_context3(decoder));
+  enc_.reset(avcodec_alloc_context3(encoder));
+  if (!dec_ || !enc_) throw std::bad_alloc();
+  avcodec_parameters_to_context(dec_.get(), in->codecpar);
+  dec_->pkt_timebase = in->time_base;
+  int err = avcodec_open2(dec_.get(), decoder, nullptr);
+  if (err < 0) throw RuntimeError(std::string("cannot decode the ") + name + " audio: " + AvErrorText(err));
+
+  enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  enc_->sample_rate = NearestRate(encoder, dec_->sample_rate);
+  enc_->ch_layout = LayoutFor(encoder, dec_->ch_layout);
+  enc_->bit_rate = 64000LL * enc_->ch_layout.nb_channels;
+  enc_->time_base = AVRational{1, enc_->sample_rate};
+  enc_->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((err = avcodec_open2(enc_.get(), encoder, nullptr)) < 0)
+    throw RuntimeError(std::string("cannot encode the ") + name + " audio as AAC: " + AvErrorText(err));
+
+  if ((err = swr_alloc_set_opts2(&swr_, &enc_->ch_layout, enc_->sample_fmt, enc_->sample_rate, &dec_->ch_layout,
+                                 dec_->sample_fmt, dec_->sample_rate, 0, nullptr)) < 0 ||
+      (err = swr_init(swr_)) < 0)
+    throw RuntimeError(std::string("cannot convert the ") + name + " audio: " + AvErrorText(err));
+  fifo_ = av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels, enc_->frame_size > 0 ? enc_->frame_size : 1024);
+  if (!fifo_) throw std::bad_alloc();
+
+  stream_ = avformat_new_stream(out, nullptr);
+  if (!stream_) throw std::bad_alloc();
+  avcodec_parameters_from_context(stream_->codecpar, enc_.get());
+  stream_->time_base = enc_->time_base;
+}
+
+AudioConverter::~AudioConverter() {
+  swr_free(&swr_);
+  if (fifo_) av_audio_fifo_free(fifo_);
+}
+
+void AudioConverter::Decode(AVPacket* packet) {
+  int err = avcodec_send_packet(dec_.get(), packet);
+  if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN))
+    throw RuntimeError("the audio cannot be decoded: " + AvErrorText(err));
+  for (;;) {
+    err = avcodec_receive_frame(dec_.get(), decoded_.get());
+    const bool got = err >= 0;
+    if (!got && err != AVERROR(EAGAIN) && err != AVERROR_EOF)
+      throw RuntimeError("the audio cannot be decoded: " + AvErrorText(err));
+    if (!got && !(packet == nullptr && err == AVERROR_EOF)) return;
+    if (got && nextPts_ == AV_NOPTS_VALUE)
+      nextPts_ = decoded_->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(decoded_->pts, inTimeBase_, enc_->time_base);
+    // Resampled into the FIFO; at the end, what the resampler still holds.
+    const int inSamples = got ? decoded_->nb_samples : 0;
+    const int room = swr_get_out_samples(swr_, inSamples);
+    if (room > 0) {
+      uint8_t** planes = nullptr;
+      if (av_samples_alloc_array_and_samples(&planes, nullptr, enc_->ch_layout.nb_channels, room, enc_->sample_fmt, 0) < 0)
+        throw std::bad_alloc();
+      const int n = swr_convert(swr_, planes, room, got ? const_cast<const uint8_t**>(decoded_->extended_data) : nullptr,
+                                inSamples);
+      const bool stored = n <= 0 || av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), n) == n;
+      av_freep(&planes[0]);
+      av_freep(&planes);
+      if (n < 0) throw RuntimeError("the audio cannot be converted: " + AvErrorText(n));
+      if (!stored) throw std::bad_alloc();
+    }
+    if (got) av_frame_unref(decoded_.get());
+    if (!got) return;  // the drained decoder and resampler are empty now
+  }
+}
+
+AVPacket* AudioConverter::NextPacket(bool last) {
+  for (;;) {
+    int err = avcodec_receive_packet(enc_.get(), pkt_.get());
+    if (err >= 0) {
+      pkt_->stream_index = stream_->index;
+      av_packet_rescale_ts(pkt_.get(), enc_->time_base, stream_->time_base);
+      return pkt_.get();
+    }
+    if (err == AVERROR_EOF) return nullptr;
+    if (err != AVERROR(EAGAIN)) throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
+    const int frameSize = enc_->frame_size > 0 ? enc_->frame_size : 1024;
+    const int available = av_audio_fifo_size(fifo_);
+    if (available >= frameSize || (last && available > 0)) {
+      FramePtr frame = NewAvFrame();
+      frame->nb_samples = std::min(available, frameSize);
+      frame->format = enc_->sample_fmt;
+      frame->sample_rate = enc_->sample_rate;
+      av_channel_layout_copy(&frame->ch_layout, &enc_->ch_layout);
+      if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+      av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame->data), frame->nb_samples);
+      frame->pts = nextPts_;
+      nextPts_ += frame->nb_samples;
+      if ((err = avcodec_send_frame(enc_.get(), frame.get())) < 0)
+        throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
+      continue;
+    }
+    if (!last) return nullptr;
+    if (flushedEncoder_) return nullptr;
+    flushedEncoder_ = true;
+    avcodec_send_frame(enc_.get(), nullptr);
+  }
+}
+
+}  // namespace tinct::cli
