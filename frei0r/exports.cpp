@@ -42,7 +42,7 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
   info->name = d.name;
   info->author = "tinct";
   info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
-  info->color_model = F0R_COLOR_MODEL_BGRA8888;  // the core's RGB32 byte order
+  info->color_model = F0R_COLOR_MODEL_RGBA8888;  // what MLT passes without converting
   info->frei0r_version = FREI0R_MAJOR_VERSION;
   info->major_version = kPluginMajor;
   info->minor_version = kPluginMinor;

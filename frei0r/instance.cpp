@@ -13,6 +13,18 @@ namespace {
 // the output and adjusted there while still in cache.
 constexpr size_t kRunPixels = 4096;
 
+// The filters declare RGBA8888, the order most frei0r filters use, so that MLT converts nothing
+// around them; the core reads B, G, R. Swapping bytes 0 and 2 of each pixel, once on the way in
+// and once on the way out, costs far less than a host's conversion of the whole frame.
+void CopySwappingRedAndBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t p;
+    std::memcpy(&p, src + i * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(dst + i * 4, &p, 4);
+  }
+}
+
 }  // namespace
 
 Instance::Instance(Model m, unsigned width, unsigned height)
@@ -70,9 +82,10 @@ void Instance::Update(const uint32_t* in, uint32_t* out) {
   for (size_t first = 0; first < pixels; first += kRunPixels) {
     const size_t run = std::min(kRunPixels, pixels - first);
     const size_t offset = first * 4;
-    if (src != dst) std::memcpy(dst + offset, src + offset, run * 4);
+    CopySwappingRedAndBlue(src + offset, dst + offset, run);
     const int bytes = static_cast<int>(run * 4);
     tables->Process(FrameView{dst + offset, bytes, bytes, 1, 4});
+    CopySwappingRedAndBlue(dst + offset, dst + offset, run);
   }
 }
 

@@ -33,7 +33,7 @@ TEST_P(EntryPoints, InfoNamesTheFileAndItsParameters) {
   f.get_plugin_info(&info);
   EXPECT_STREQ(info.name, e.name);  // hosts find a filter by its file name
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
-  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_BGRA8888);
+  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
   EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
   ASSERT_EQ(info.num_params, static_cast<int>(e.params.size()));
 

@@ -46,9 +46,12 @@ TEST_P(GStreamer, SameBytesAsTinct) {
                                 "format=bgra",
                                 "framerate=25/1",
                                 "!",
+                                // the filter takes RGBA: GStreamer reorders the bytes around it
+                                "videoconvert",
+                                "!",
                                 std::string("frei0r-filter-") + g.filter};
   for (const std::string& p : SplitWords(g.properties)) args.push_back(p);
-  args.insert(args.end(), {"!", "filesink", "location=" + out});
+  args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=BGRA", "!", "filesink", "location=" + out});
   const RunResult r = RunHost(GST_LAUNCH_EXE, args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(out), expected);

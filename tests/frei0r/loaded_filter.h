@@ -20,7 +20,7 @@ struct LoadedFilter {
   LoadedFilter(const LoadedFilter&) = delete;
   LoadedFilter& operator=(const LoadedFilter&) = delete;
 
-  // One frame of width x height BGRA through a fresh instance with these values set
+  // One frame of width x height RGBA through a fresh instance with these values set
   // (index = parameter index).
   Bytes Apply(const Bytes& frame, unsigned width, unsigned height, const std::vector<double>& values);
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,15 @@ const Case kCases[] = {
     {"tinctivo", {kNaN, kInf, -kInf, kNaN}, Args(kNaN, kInf, -kInf, kNaN), false},
 };
 
-Bytes CoreResult(const Case& c, Bytes frame, unsigned width, unsigned height) {
+// RGBA <-> BGRA: the filter's frames are RGBA, the core's BGRA.
+Bytes SwapRedAndBlue(Bytes frame) {
+  for (size_t i = 0; i + 3 < frame.size(); i += 4) std::swap(frame[i], frame[i + 2]);
+  return frame;
+}
+
+// The core's result for the colours the filter sees in its RGBA frame.
+Bytes CoreResult(const Case& c, const Bytes& rgba, unsigned width, unsigned height) {
+  Bytes frame = SwapRedAndBlue(rgba);
   const FrameView view{frame.data(), static_cast<ptrdiff_t>(width) * 4, static_cast<int>(width) * 4,
                        static_cast<int>(height), 4};
   if (std::string(c.filter) == "tinctivo") {
@@ -56,7 +65,7 @@ Bytes CoreResult(const Case& c, Bytes frame, unsigned width, unsigned height) {
                                               lightness ? BrightnessMode::kLightness : BrightnessMode::kValue)
         ->Process(view);
   }
-  return frame;
+  return SwapRedAndBlue(frame);
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.filter << " with " << c.values.size() << " values"; }
