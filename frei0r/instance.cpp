@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "frei0r/effects.h"
 
@@ -30,7 +32,9 @@ void CopySwappingRedAndBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
 Instance::Instance(Model m, unsigned width, unsigned height)
     : model(m), pixels(static_cast<size_t>(width) * height) {
   const HostValues defaults = DefaultHostValues();
-  for (int i = 0; i < kMaxParams; ++i) values[i].store(defaults[i], std::memory_order_relaxed);
+  for (int i = 0; i < 2 * kMaxParams; ++i) {
+    values[i].store(defaults[SlotOf(model, i)], std::memory_order_relaxed);
+  }
 }
 
 bool Instance::AcceptsSize(unsigned width, unsigned height) {
@@ -48,14 +52,29 @@ double Instance::Value(int index) const {
   return HasParam(index) ? values[index].load(std::memory_order_relaxed) : std::nan("");
 }
 
+void Instance::SetText(int index, const char* text) {
+  const ParamDescription* p = DescribeParam(model, index);
+  if (!p) return;
+  if (const std::optional<double> x = ParseSwitch(text)) {
+    SetValue(index, *x);
+  } else if (!reportedText.exchange(true)) {
+    std::fprintf(stderr, "%s: %s=\"%s\" is neither yes nor no; left as it was\n", Describe(model).name, p->name,
+                 text ? text : "(null)");
+  }
+}
+
 std::shared_ptr<const Tables> Instance::PublishedTables() const {
   return std::atomic_load_explicit(&published, std::memory_order_acquire);
 }
 
 std::shared_ptr<const Tables> Instance::TablesForCurrentValues() {
-  HostValues now;
-  for (int i = 0; i < kMaxParams; ++i) now[i] = values[i].load(std::memory_order_relaxed);
-  const Settings wanted = SettingsFor(model, now);
+  const int own = Describe(model).ownParams;
+  HostValues named = DefaultHostValues(), former = named;
+  for (int i = 0; i < own; ++i) {
+    named[i] = values[i].load(std::memory_order_relaxed);
+    former[i] = values[own + i].load(std::memory_order_relaxed);
+  }
+  const Settings wanted = SettingsFor(model, CombineFormer(named, former));
   std::shared_ptr<const Tables> tables = PublishedTables();
   if (tables && tables->settings == wanted) return tables;
 

@@ -24,6 +24,9 @@ struct LoadedFilter {
   // (index = parameter index).
   Bytes Apply(const Bytes& frame, unsigned width, unsigned height, const std::vector<double>& values);
 
+  // Sets parameter `index` to x, as text ("%.17g") where the parameter is a string.
+  void Set(f0r_instance_t instance, int index, double x);
+
   void* handle = nullptr;
   int (*init)() = nullptr;
   void (*deinit)() = nullptr;

@@ -86,10 +86,7 @@ TEST_P(Output, EqualsTheCoreForEverySizeAndInPlace) {
     EXPECT_EQ(f.Apply(src, w, h, c.values), expected) << w << "x" << h;
 
     f0r_instance_t inst = f.construct(w, h);
-    for (size_t i = 0; i < c.values.size(); ++i) {
-      double v = c.values[i];
-      f.set_param_value(inst, &v, static_cast<int>(i));
-    }
+    for (size_t i = 0; i < c.values.size(); ++i) f.Set(inst, static_cast<int>(i), c.values[i]);
     std::vector<uint32_t> buffer(src.size() / 4);
     std::memcpy(buffer.data(), src.data(), src.size());
     f.update2(inst, 1.0, buffer.data(), nullptr, nullptr, buffer.data());
