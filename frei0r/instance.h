@@ -27,7 +27,7 @@ class Instance {
   static bool AcceptsSize(unsigned width, unsigned height);
 
   // index: a frei0r parameter index the model has (effects.h); others are ignored (and read
-  // as NaN). Each index keeps its own value; the words and former names combine at update.
+  // as NaN). Each index keeps its own value; the new and former names combine at update.
   void SetValue(int index, double value);
   double Value(int index) const;
 

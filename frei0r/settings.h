@@ -52,9 +52,10 @@ bool MapToBool(double x);
 // nullopt: the caller keeps the switch as it was and says so.
 std::optional<double> ParseSwitch(const char* text);
 
-// The values a host set under the words names and under the former names, as one set: a
-// former name counts only while the word-named parameter still holds its default, so an old
-// project file keeps its grade and a value set under the new name always wins.
+// The values a host set under the new names and under the former names, as one set: a
+// former name counts only while the new name still holds its default, so an old project file
+// keeps its grade and any other value set under the new name wins. Order-free: MLT's slice
+// threads set the same values concurrently before each slice.
 HostValues CombineFormer(const HostValues& named, const HostValues& former);
 
 }  // namespace tinct::frei0r

@@ -10,7 +10,7 @@
 namespace tinct::frei0r_test {
 namespace {
 
-// The words names, then the former ones that project files written before use.
+// The names in words, then the former ones that project files written before use.
 struct Expected {
   const char* name;
   std::vector<std::string> params;

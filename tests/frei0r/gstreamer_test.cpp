@@ -21,7 +21,7 @@ const Grade kGrades[] = {
     {"tinctivo", "hue=0.6111111111 sat=0.4 bright=0.52 cont=0.6",
      "Tinctivo(hue=40, sat=0.6, bright=10.24, cont=1.4)"},
     {"tinctora", "hue=0.25 sat=0.7 lightness=true", "Tinctora(hue=-90, sat=1.8, brightness=\"lightness\")"},
-    // The words names, as GStreamer spells them.
+    // The new names, as GStreamer spells them.
     {"tinctessa", "saturation=0.55 brightness=0.46 contrast=0.45", "Tinctessa(sat=1.2, bright=-20.48, cont=0.8)"},
 };
 

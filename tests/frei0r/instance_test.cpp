@@ -86,8 +86,8 @@ TEST(Instance, TablesHeldByAFrameInFlightOutliveTheirReplacement) {
 }
 
 // Project files written before name the values hue, sat, bright, cont, lightness (indices
-// ownParams on); they count while the words name holds its default, and never over it.
-TEST(Instance, FormerNamesCountWhileTheWordsNamesHoldTheirDefaults) {
+// ownParams on); they count while the new name holds its default, and never over it.
+TEST(Instance, FormerNamesCountWhileTheNewNamesHoldTheirDefaults) {
   const struct {
     Model model;
     std::vector<std::pair<int, double>> set;  // frei0r index, value

@@ -31,7 +31,7 @@ const Grade kGrades[] = {
      "Tinctivo(hue=-360, sat=3.8, bright=51.2, cont=0.2)"},
     {"tinctora", "Hue=0.25 Saturation=0.7 Brightness=0.54 Contrast=0.6 Lightness=true",
      "Tinctora(hue=-90, sat=1.8, bright=20.48, cont=1.4, brightness=\"lightness\")"},
-    // A value under the words name wins over the former name; yes switches as true does.
+    // A value under the new name wins over the former name; yes switches as true does.
     {"tinctora", "Hue=0.6111111111 hue=0.25 sat=0.55 lightness=yes",
      "Tinctora(hue=40, sat=1.2, brightness=\"lightness\")"},
     {"tinctessa", "Saturation=0.55 Contrast=0.45", "Tinctessa(sat=1.2, cont=0.8)"},
