@@ -63,7 +63,7 @@ Shotcut.KeyframableFilter {
     startValues: [0.5, 0.5, 0.5, 0.5]
     middleValues: [0.5, 0.5, 0.5, 0.5]
     endValues: [0.5, 0.5, 0.5, 0.5]
-    width: 400
+    width: 350
     height: 200
     Component.onCompleted: {
         if (filter.isNew) {
@@ -109,6 +109,8 @@ Shotcut.KeyframableFilter {
                 property alias slider: slider
                 property alias keyframesButton: keyframesButton
 
+                Layout.fillWidth: true
+
                 Label {
                     text: modelData.name
                     Layout.preferredWidth: 90
@@ -118,6 +120,7 @@ Shotcut.KeyframableFilter {
                 Shotcut.SliderSpinner {
                     id: slider
 
+                    Layout.fillWidth: true
                     minimumValue: modelData.minimum
                     maximumValue: modelData.maximum
                     decimals: modelData.decimals
@@ -145,7 +148,7 @@ Shotcut.KeyframableFilter {
             id: lightnessBox
 
             visible: root.hasLightness
-            text: qsTr('Brightness and contrast on the lightness (HSL) instead of the value (HSV)')
+            text: qsTr('Lightness (HSL) instead of value (HSV)')
             Layout.leftMargin: 96
             onToggled: filter.set('Lightness', checked ? 'yes' : 'no')
         }
