@@ -28,8 +28,10 @@ Shotcut.KeyframableFilter {
         return (shown - params[i].offset) / params[i].scale;
     }
 
+    // Rounded to the decimals shown: the spin box cuts 51.19999 (x = 0.6) to 51.1.
     function toShown(i, x) {
-        return x * params[i].scale + params[i].offset;
+        var unit = Math.pow(10, params[i].decimals);
+        return Math.round((x * params[i].scale + params[i].offset) * unit) / unit;
     }
 
     function setControls() {
