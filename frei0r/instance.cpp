@@ -16,8 +16,8 @@ namespace {
 constexpr size_t kRunPixels = 4096;
 
 // The filters declare RGBA8888, the order most frei0r filters use, so that MLT converts nothing
-// around them; the core reads B, G, R. Swapping bytes 0 and 2 of each pixel, once on the way in
-// and once on the way out, costs far less than a host's conversion of the whole frame.
+// around them; the core reads B, G, R. Swapping bytes 0 and 2 of each pixel, on the way in and
+// on the way out of a run still in cache, costs less than MLT's two conversions of the frame.
 void CopySwappingRedAndBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
   for (size_t i = 0; i < pixels; ++i) {
     uint32_t p;
