@@ -26,9 +26,14 @@ using tinct::frei0r::Model;
 
 constexpr Model kModel = Model::TINCT_FREI0R_MODEL;
 constexpr int kPluginMajor = 0;
-constexpr int kPluginMinor = 1;
+constexpr int kPluginMinor = 2;
 
 Instance* Of(f0r_instance_t instance) { return static_cast<Instance*>(instance); }
+
+bool IsText(int param_index) {
+  const tinct::frei0r::ParamDescription* p = tinct::frei0r::DescribeParam(kModel, param_index);
+  return p && p->type == F0R_PARAM_STRING;
+}
 
 }  // namespace
 
@@ -44,7 +49,7 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
   info->name = d.name;
   info->author = "tinct";
   info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
-  info->color_model = F0R_COLOR_MODEL_BGRA8888;  // the core's RGB32 byte order
+  info->color_model = F0R_COLOR_MODEL_RGBA8888;  // what MLT passes without converting
   info->frei0r_version = FREI0R_MAJOR_VERSION;
   info->major_version = kPluginMajor;
   info->minor_version = kPluginMinor;
@@ -75,11 +80,23 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
 void f0r_destruct(f0r_instance_t instance) { delete Of(instance); }
 
 void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
-  if (instance && param) Of(instance)->SetValue(param_index, *static_cast<const double*>(param));
+  if (!instance || !param) return;
+  if (IsText(param_index)) {
+    Of(instance)->SetText(param_index, *static_cast<const f0r_param_string*>(param));
+  } else {
+    Of(instance)->SetValue(param_index, *static_cast<const double*>(param));
+  }
 }
 
 void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
-  if (instance && param) *static_cast<double*>(param) = Of(instance)->Value(param_index);
+  if (!instance || !param) return;
+  const double x = Of(instance)->Value(param_index);
+  if (IsText(param_index)) {
+    // Hosts copy the text; a literal outlives every instance.
+    *static_cast<f0r_param_string*>(param) = const_cast<char*>(tinct::frei0r::MapToBool(x) ? "yes" : "no");
+  } else {
+    *static_cast<double*>(param) = x;
+  }
 }
 
 void f0r_update(f0r_instance_t instance, double, const uint32_t* inframe, uint32_t* outframe) {

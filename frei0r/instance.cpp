@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "frei0r/effects.h"
 
@@ -13,12 +15,26 @@ namespace {
 // the output and adjusted there while still in cache.
 constexpr size_t kRunPixels = 4096;
 
+// The filters declare RGBA8888, the order most frei0r filters use, so that MLT converts nothing
+// around them; the core reads B, G, R. Swapping bytes 0 and 2 of each pixel, on the way in and
+// on the way out of a run still in cache, costs less than MLT's two conversions of the frame.
+void CopySwappingRedAndBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t p;
+    std::memcpy(&p, src + i * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(dst + i * 4, &p, 4);
+  }
+}
+
 }  // namespace
 
 Instance::Instance(Model m, unsigned width, unsigned height)
     : model(m), pixels(static_cast<size_t>(width) * height) {
   const HostValues defaults = DefaultHostValues();
-  for (int i = 0; i < kMaxParams; ++i) values[i].store(defaults[i], std::memory_order_relaxed);
+  for (int i = 0; i < 2 * kMaxParams; ++i) {
+    values[i].store(defaults[SlotOf(model, i)], std::memory_order_relaxed);
+  }
 }
 
 bool Instance::AcceptsSize(unsigned width, unsigned height) {
@@ -36,14 +52,29 @@ double Instance::Value(int index) const {
   return HasParam(index) ? values[index].load(std::memory_order_relaxed) : std::nan("");
 }
 
+void Instance::SetText(int index, const char* text) {
+  const ParamDescription* p = DescribeParam(model, index);
+  if (!p) return;
+  if (const std::optional<double> x = ParseSwitch(text)) {
+    SetValue(index, *x);
+  } else if (!reportedText.exchange(true)) {
+    std::fprintf(stderr, "%s: %s=\"%s\" is neither yes nor no; left as it was\n", Describe(model).name, p->name,
+                 text ? text : "(null)");
+  }
+}
+
 std::shared_ptr<const Tables> Instance::PublishedTables() const {
   return std::atomic_load_explicit(&published, std::memory_order_acquire);
 }
 
 std::shared_ptr<const Tables> Instance::TablesForCurrentValues() {
-  HostValues now;
-  for (int i = 0; i < kMaxParams; ++i) now[i] = values[i].load(std::memory_order_relaxed);
-  const Settings wanted = SettingsFor(model, now);
+  const int own = Describe(model).ownParams;
+  HostValues named = DefaultHostValues(), former = named;
+  for (int i = 0; i < own; ++i) {
+    named[i] = values[i].load(std::memory_order_relaxed);
+    former[i] = values[own + i].load(std::memory_order_relaxed);
+  }
+  const Settings wanted = SettingsFor(model, CombineFormer(named, former));
   std::shared_ptr<const Tables> tables = PublishedTables();
   if (tables && tables->settings == wanted) return tables;
 
@@ -70,9 +101,10 @@ void Instance::Update(const uint32_t* in, uint32_t* out) {
   for (size_t first = 0; first < pixels; first += kRunPixels) {
     const size_t run = std::min(kRunPixels, pixels - first);
     const size_t offset = first * 4;
-    if (src != dst) std::memcpy(dst + offset, src + offset, run * 4);
+    CopySwappingRedAndBlue(src + offset, dst + offset, run);
     const int bytes = static_cast<int>(run * 4);
     tables->Process(FrameView{dst + offset, bytes, bytes, 1, 4});
+    CopySwappingRedAndBlue(dst + offset, dst + offset, run);
   }
 }
 

@@ -26,9 +26,14 @@ class Instance {
   // False for sizes a frame of width x height x 4 bytes cannot have here (0, or too large).
   static bool AcceptsSize(unsigned width, unsigned height);
 
-  // index: a ParamIndex the model has; others are ignored (and read as NaN).
+  // index: a frei0r parameter index the model has (effects.h); others are ignored (and read
+  // as NaN). Each index keeps its own value; the new and former names combine at update.
   void SetValue(int index, double value);
   double Value(int index) const;
+
+  // A string parameter's text (ParseSwitch). Text that is no switch value leaves the value as
+  // it was and is reported on stderr, once per instance: hosts set it again every frame.
+  void SetText(int index, const char* text);
 
   // Writes the adjusted `in` to `out` (the same buffer is allowed). If tables cannot be made
   // (out of memory), the picture passes through unchanged.
@@ -45,7 +50,8 @@ class Instance {
 
   const Model model;
   const size_t pixels;
-  std::array<std::atomic<double>, kMaxParams> values;
+  std::array<std::atomic<double>, 2 * kMaxParams> values;  // by frei0r index
+  std::atomic<bool> reportedText{false};
   std::mutex building;  // one build per changed argument set, however many threads ask
   std::shared_ptr<const Tables> published;  // only through std::atomic_load / atomic_store
 };

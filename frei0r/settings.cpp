@@ -1,6 +1,9 @@
 #include "frei0r/settings.h"
 
+#include <strings.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -33,6 +36,29 @@ float MapToArgument(double x, double scale, double offset, double steps) {
 }
 
 bool MapToBool(double x) { return x >= 0.5; }
+
+std::optional<double> ParseSwitch(const char* text) {
+  if (!text) return std::nullopt;
+  static constexpr const char* kYes[] = {"yes", "true", "on", "y"};
+  static constexpr const char* kNo[] = {"no", "false", "off", "n"};
+  for (const char* w : kYes) {
+    if (strcasecmp(text, w) == 0) return 1.0;
+  }
+  for (const char* w : kNo) {
+    if (strcasecmp(text, w) == 0) return 0.0;
+  }
+  char* end = nullptr;
+  const double x = std::strtod(text, &end);
+  if (end == text || *end != '\0' || std::isnan(x)) return std::nullopt;
+  return x;
+}
+
+HostValues CombineFormer(const HostValues& named, const HostValues& former) {
+  const HostValues defaults = DefaultHostValues();
+  HostValues v;
+  for (int i = 0; i < kMaxParams; ++i) v[i] = named[i] == defaults[i] ? former[i] : named[i];
+  return v;
+}
 
 Settings SettingsFor(Model model, const HostValues& values) {
   Settings s;

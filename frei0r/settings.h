@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 namespace tinct::frei0r {
 
@@ -43,5 +44,18 @@ float MapToArgument(double x, double scale, double offset, double steps);
 
 // frei0r's boolean: [0.5, 1] is true; NaN is false.
 bool MapToBool(double x);
+
+// The lightness switch as text. MLT hands a frei0r boolean the number its text starts with,
+// so melt's lightness=true or yes would reach a boolean as 0, off; a string parameter gets the
+// text itself. Words (any case): yes, true, on, y, 1 and no, false, off, n, 0 (y / n are
+// ffmpeg's); else a number, [0.5, 1] being yes as for a frei0r boolean. Anything else is
+// nullopt: the caller keeps the switch as it was and says so.
+std::optional<double> ParseSwitch(const char* text);
+
+// The values a host set under the new names and under the former names, as one set: a
+// former name counts only while the new name still holds its default, so an old project file
+// keeps its grade and any other value set under the new name wins. Order-free: MLT's slice
+// threads set the same values concurrently before each slice.
+HostValues CombineFormer(const HostValues& named, const HostValues& former);
 
 }  // namespace tinct::frei0r

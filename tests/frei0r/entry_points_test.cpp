@@ -11,16 +11,21 @@
 namespace tinct::frei0r_test {
 namespace {
 
+// The names in words, then the former ones that project files written before use.
 struct Expected {
   const char* name;
   std::vector<std::string> params;
 };
 
 const Expected kFilters[] = {
-    {"tinctora", {"hue", "sat", "bright", "cont", "lightness"}},
-    {"tinctessa", {"hue", "sat", "bright", "cont"}},
-    {"tinctivo", {"hue", "sat", "bright", "cont"}},
+    {"tinctora",
+     {"Hue", "Saturation", "Brightness", "Contrast", "Lightness", "hue", "sat", "bright", "cont", "lightness"}},
+    {"tinctessa", {"Hue", "Saturation", "Brightness", "Contrast", "hue", "sat", "bright", "cont"}},
+    {"tinctivo", {"Hue", "Saturation", "Brightness", "Contrast", "hue", "sat", "bright", "cont"}},
 };
+
+// The lightness switch is text, as the hosts write booleans (see settings.h).
+bool IsSwitch(int i) { return i == 4 || i == 9; }
 
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
 
@@ -34,7 +39,7 @@ TEST_P(EntryPoints, InfoNamesTheFileAndItsParameters) {
   f.get_plugin_info(&info);
   EXPECT_STREQ(info.name, e.name);  // hosts find a filter by its file name
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
-  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_BGRA8888);
+  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
   EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
   ASSERT_EQ(info.num_params, static_cast<int>(e.params.size()));
 
@@ -44,7 +49,7 @@ TEST_P(EntryPoints, InfoNamesTheFileAndItsParameters) {
     f0r_param_info_t p{};
     f.get_param_info(&p, i);
     EXPECT_EQ(p.name, e.params[i]);
-    EXPECT_EQ(p.type, i < 4 ? F0R_PARAM_DOUBLE : F0R_PARAM_BOOL) << p.name;
+    EXPECT_EQ(p.type, IsSwitch(i) && e.params.size() == 10 ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE) << p.name;
     ASSERT_NE(p.explanation, nullptr);
     if (i < 4) {
       EXPECT_NE(std::string(p.explanation).find(mappings[i]), std::string::npos) << p.explanation;
@@ -62,26 +67,64 @@ TEST_P(EntryPoints, DefaultsAreNoChangeAndValuesReadBackAsSet) {
   f0r_instance_t inst = f.construct(16, 8);
   ASSERT_NE(inst, nullptr);
   const int n = static_cast<int>(e.params.size());
+  const bool hasSwitch = n == 10;
   for (int i = 0; i < n; ++i) {
+    if (hasSwitch && IsSwitch(i)) {
+      f0r_param_string text = nullptr;
+      f.get_param_value(inst, &text, i);
+      EXPECT_STREQ(text, "no") << e.params[i];
+      continue;
+    }
     double v = -1;
     f.get_param_value(inst, &v, i);
-    EXPECT_EQ(v, i < 4 ? 0.5 : 0.0) << e.params[i];
+    EXPECT_EQ(v, 0.5) << e.params[i];
   }
   // Past the documented [0, 1], and NaN: kept as set, nothing clamped.
   const double set[] = {1.75, -0.3, std::nan(""), 0.123456789, 1.0};
   for (int i = 0; i < n; ++i) {
-    double v = set[i];
+    if (hasSwitch && IsSwitch(i)) continue;  // Switch below
+    double v = set[i % 4];
     f.set_param_value(inst, &v, i);
     double back = 0;
     f.get_param_value(inst, &back, i);
-    if (std::isnan(set[i])) {
+    if (std::isnan(set[i % 4])) {
       EXPECT_TRUE(std::isnan(back));
     } else {
-      EXPECT_EQ(back, set[i]);
+      EXPECT_EQ(back, set[i % 4]);
     }
   }
   double ignored = 0.9;
   f.set_param_value(inst, &ignored, n);  // no such parameter: no effect, no crash
+  f.destruct(inst);
+}
+
+// The texts hosts write for a boolean: melt passes what the user typed, Kdenlive 1 / 0, ffmpeg
+// y / n, GStreamer true / false. Text that is none of them leaves the switch as it was.
+TEST(Switch, TextAsHostsWriteIt) {
+  LoadedFilter f(FilterPath("tinctora"));
+  ASSERT_NE(f.construct, nullptr);
+  f0r_instance_t inst = f.construct(4, 4);
+  ASSERT_NE(inst, nullptr);
+  const struct {
+    const char* text;
+    const char* reads;
+  } kCases[] = {
+      {"yes", "yes"}, {"no", "no"},   {"true", "yes"},  {"false", "no"}, {"TRUE", "yes"}, {"Off", "no"},
+      {"on", "yes"},  {"n", "no"},    {"y", "yes"},     {"0", "no"},     {"1", "yes"},    {"0.49", "no"},
+      {"0.5", "yes"}, {"0.0", "no"},  {"maybe", "no"},  {"1.0", "yes"},  {"", "yes"},     {"1x", "yes"},
+      {"nan", "yes"},
+  };
+  for (int index : {4, 9}) {
+    for (const auto& c : kCases) {
+      f0r_param_string text = const_cast<char*>(c.text);
+      f.set_param_value(inst, &text, index);
+      f0r_param_string back = nullptr;
+      f.get_param_value(inst, &back, index);
+      EXPECT_STREQ(back, c.reads) << index << " set to \"" << c.text << "\"";
+    }
+    f0r_param_string none = nullptr;
+    f.set_param_value(inst, &none, index);  // no text at all: as it was, no crash
+  }
   f.destruct(inst);
 }
 

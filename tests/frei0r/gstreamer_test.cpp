@@ -21,6 +21,8 @@ const Grade kGrades[] = {
     {"tinctivo", "hue=0.6111111111 sat=0.4 bright=0.52 cont=0.6",
      "Tinctivo(hue=40, sat=0.6, bright=10.24, cont=1.4)"},
     {"tinctora", "hue=0.25 sat=0.7 lightness=true", "Tinctora(hue=-90, sat=1.8, brightness=\"lightness\")"},
+    // The new names, as GStreamer spells them.
+    {"tinctessa", "saturation=0.55 brightness=0.46 contrast=0.45", "Tinctessa(sat=1.2, bright=-20.48, cont=0.8)"},
 };
 
 void PrintTo(const Grade& g, std::ostream* os) { *os << g.script; }
@@ -46,9 +48,12 @@ TEST_P(GStreamer, SameBytesAsTinct) {
                                 "format=bgra",
                                 "framerate=25/1",
                                 "!",
+                                // the filter takes RGBA: GStreamer reorders the bytes around it
+                                "videoconvert",
+                                "!",
                                 std::string("frei0r-filter-") + g.filter};
   for (const std::string& p : SplitWords(g.properties)) args.push_back(p);
-  args.insert(args.end(), {"!", "filesink", "location=" + out});
+  args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=BGRA", "!", "filesink", "location=" + out});
   const RunResult r = RunHost(GST_LAUNCH_EXE, args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(out), expected);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ TEST(Instance, SameArgumentsKeepTheTables) {
   inst.SetValue(kCont, std::nan(""));
   inst.Update(f.in.data(), f.out.data());
   EXPECT_EQ(inst.PublishedTables(), withNaN);
-  // Tinctessa has no lightness switch: setting it changes nothing.
-  inst.SetValue(kLightness, 1.0);
+  // Tinctessa's fifth parameter is the former name of Hue: with Hue set, it changes nothing.
+  inst.SetValue(4, 1.0);
   inst.Update(f.in.data(), f.out.data());
   EXPECT_EQ(inst.PublishedTables(), withNaN);
 }
@@ -82,6 +83,29 @@ TEST(Instance, TablesHeldByAFrameInFlightOutliveTheirReplacement) {
   EXPECT_NE(next, inFlight);
   EXPECT_EQ(inFlight->settings, SettingsFor(Model::kTinctora, DefaultHostValues()));
   EXPECT_EQ(inst.PublishedTables(), next);
+}
+
+// Project files written before name the values hue, sat, bright, cont, lightness (indices
+// ownParams on); they count while the new name holds its default, and never over it.
+TEST(Instance, FormerNamesCountWhileTheNewNamesHoldTheirDefaults) {
+  const struct {
+    Model model;
+    std::vector<std::pair<int, double>> set;  // frei0r index, value
+    HostValues means;
+  } kCases[] = {
+      {Model::kTinctora, {}, DefaultHostValues()},
+      {Model::kTinctora, {{5, 0.6}, {6, 0.7}, {7, 0.4}, {8, 0.3}, {9, 1.0}}, {0.6, 0.7, 0.4, 0.3, 1.0}},
+      {Model::kTinctora, {{0, 0.6}, {5, 0.7}, {3, 0.55}}, {0.6, 0.5, 0.5, 0.55, 0.0}},
+      {Model::kTinctora, {{5, 0.7}, {0, 0.6}, {4, 1.0}, {9, 0.0}}, {0.6, 0.5, 0.5, 0.5, 1.0}},
+      {Model::kTinctessa, {{4, 0.6}, {5, 0.7}, {1, 0.8}}, {0.6, 0.8, 0.5, 0.5, 0.0}},
+      {Model::kTinctivo, {{7, 0.3}, {2, 0.45}, {6, 0.9}}, {0.5, 0.5, 0.45, 0.3, 0.0}},
+  };
+  for (const auto& c : kCases) {
+    Instance inst(c.model, 2, 2);
+    for (auto [index, value] : c.set) inst.SetValue(index, value);
+    EXPECT_EQ(inst.TablesForCurrentValues()->settings, SettingsFor(c.model, c.means))
+        << static_cast<int>(c.model) << " with " << c.set.size() << " values";
+  }
 }
 
 }  // namespace

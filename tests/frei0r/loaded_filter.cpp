@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -51,10 +52,7 @@ Bytes LoadedFilter::Apply(const Bytes& frame, unsigned width, unsigned height,
   f0r_instance_t instance = construct(width, height);
   EXPECT_NE(instance, nullptr);
   if (!instance) return out;
-  for (size_t i = 0; i < values.size(); ++i) {
-    double v = values[i];
-    set_param_value(instance, &v, static_cast<int>(i));
-  }
+  for (size_t i = 0; i < values.size(); ++i) Set(instance, static_cast<int>(i), values[i]);
   // frei0r frames are 16-byte aligned: copy into buffers that are.
   std::vector<uint32_t> in(frame.size() / 4), result(frame.size() / 4);
   std::memcpy(in.data(), frame.data(), frame.size());
@@ -62,6 +60,19 @@ Bytes LoadedFilter::Apply(const Bytes& frame, unsigned width, unsigned height,
   destruct(instance);
   std::memcpy(out.data(), result.data(), out.size());
   return out;
+}
+
+void LoadedFilter::Set(f0r_instance_t instance, int index, double x) {
+  f0r_param_info_t p{};
+  get_param_info(&p, index);
+  if (p.type == F0R_PARAM_STRING) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    f0r_param_string s = text;
+    set_param_value(instance, &s, index);
+  } else {
+    set_param_value(instance, &x, index);
+  }
 }
 
 std::string FilterPath(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,15 @@ const Case kCases[] = {
     {"tinctivo", {kNaN, kInf, -kInf, kNaN}, Args(kNaN, kInf, -kInf, kNaN), false},
 };
 
-Bytes CoreResult(const Case& c, Bytes frame, unsigned width, unsigned height) {
+// RGBA <-> BGRA: the filter's frames are RGBA, the core's BGRA.
+Bytes SwapRedAndBlue(Bytes frame) {
+  for (size_t i = 0; i + 3 < frame.size(); i += 4) std::swap(frame[i], frame[i + 2]);
+  return frame;
+}
+
+// The core's result for the colours the filter sees in its RGBA frame.
+Bytes CoreResult(const Case& c, const Bytes& rgba, unsigned width, unsigned height) {
+  Bytes frame = SwapRedAndBlue(rgba);
   const FrameView view{frame.data(), static_cast<ptrdiff_t>(width) * 4, static_cast<int>(width) * 4,
                        static_cast<int>(height), 4};
   const bool lightness = c.lightness || std::string(c.filter) == "tinctessa";
@@ -52,7 +61,7 @@ Bytes CoreResult(const Case& c, Bytes frame, unsigned width, unsigned height) {
                       : lightness                          ? Model::kLightness
                                                            : Model::kValue;
   MakeTransform(model, c.args)->Process(view);
-  return frame;
+  return SwapRedAndBlue(frame);
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.filter << " with " << c.values.size() << " values"; }
@@ -73,10 +82,7 @@ TEST_P(Output, EqualsTheCoreForEverySizeAndInPlace) {
     EXPECT_EQ(f.Apply(src, w, h, c.values), expected) << w << "x" << h;
 
     f0r_instance_t inst = f.construct(w, h);
-    for (size_t i = 0; i < c.values.size(); ++i) {
-      double v = c.values[i];
-      f.set_param_value(inst, &v, static_cast<int>(i));
-    }
+    for (size_t i = 0; i < c.values.size(); ++i) f.Set(inst, static_cast<int>(i), c.values[i]);
     std::vector<uint32_t> buffer(src.size() / 4);
     std::memcpy(buffer.data(), src.data(), src.size());
     f.update2(inst, 1.0, buffer.data(), nullptr, nullptr, buffer.data());

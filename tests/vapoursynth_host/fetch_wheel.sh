@@ -2,7 +2,8 @@
 # Fetches the pinned VapourSynth wheel from PyPI (hash checked by pip, and again here) and
 # unpacks it into DEST: DEST/vapoursynth/libvapoursynth.so.4 and DEST/vapoursynth/include/.
 # Only the core library is used, from C; the wheel's Python module needs 3.12 and is not run.
-# Does nothing when DEST already holds the unpacked wheel of this hash.
+# Does nothing when DEST already holds the unpacked wheel of this hash. Exits 3 when PyPI cannot
+# be reached, 1 on any other failure (a file that does not match the pin among them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dest=$1
@@ -14,9 +15,19 @@ python=/usr/bin/python3
 rm -rf "$dest"
 mkdir -p "$dest/download"
 echo "== fetching the VapourSynth wheel (sha256 $hash)"
-"$python" -m pip download --quiet --disable-pip-version-check --no-deps --only-binary=:all: \
+log=$dest/pip.log
+if ! "$python" -m pip download --quiet --disable-pip-version-check --no-deps --only-binary=:all: \
   --implementation cp --python-version 3.12 --platform manylinux_2_28_x86_64 \
-  --require-hashes -r "$requirements" -d "$dest/download"
+  --require-hashes -r "$requirements" -d "$dest/download" >"$log" 2>&1; then
+  # A file that is not the pinned one is never used, and is an error; a registry that cannot be
+  # reached (no network, a TLS proxy this machine does not trust) only leaves these tests out.
+  if grep -qi "do not match the hashes" "$log"; then
+    cat "$log" >&2
+    exit 1
+  fi
+  echo "== could not download the VapourSynth wheel from PyPI: $(grep -m1 -E 'ERROR|Error' "$log" || tail -n 1 "$log")" >&2
+  exit 3
+fi
 wheel=$(ls "$dest"/download/vapoursynth-*.whl)
 echo "$hash  $wheel" | sha256sum --check --quiet
 "$python" -m zipfile -e "$wheel" "$dest"
