@@ -25,7 +25,9 @@ if ! "$python" -m pip download --quiet --disable-pip-version-check --no-deps --o
     cat "$log" >&2
     exit 1
   fi
-  echo "== could not download the VapourSynth wheel from PyPI: $(grep -m1 -E 'ERROR|Error' "$log" || tail -n 1 "$log")" >&2
+  why=$(grep -m1 '^ERROR' "$log" || tail -n 1 "$log")
+  grep -q CERTIFICATE_VERIFY_FAILED "$log" && why="$why (TLS: PyPI's certificate is not trusted on this machine)"
+  echo "== could not download the VapourSynth wheel from PyPI: $why" >&2
   exit 3
 fi
 wheel=$(ls "$dest"/download/vapoursynth-*.whl)
