@@ -12,14 +12,18 @@ struct ParamDescription {
   const char* explanation;
 };
 
-// Parameters 0..ownParams-1 are named in words ("Hue", "Saturation", ...). The same number
-// follow under the names the filters had before ("hue", "sat", ...): MLT finds a parameter by
-// its exact name, so project files written then keep their grade (see CombineFormer).
+// Parameters 0..ownParams-1 are named in words, in lower case ("hue", "saturation", ...):
+// GStreamer lower-cases property names, so no two names may differ in case alone. The
+// kFormerParams after them are the names that differ from the words ("sat", "bright", "cont"):
+// MLT finds a parameter by its exact name, so project files written with them keep their
+// grade (see CombineFormer).
+constexpr int kFormerParams = 3;
+
 struct EffectDescription {
   const char* name;
   const char* explanation;
   int ownParams;
-  int paramCount;  // what hosts see: ownParams, then as many former names
+  int paramCount;  // what hosts see: ownParams, then the former names
 };
 
 const EffectDescription& Describe(Model model);

@@ -32,7 +32,7 @@ void CopySwappingRedAndBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
 Instance::Instance(Model m, unsigned width, unsigned height)
     : model(m), pixels(static_cast<size_t>(width) * height) {
   const HostValues defaults = DefaultHostValues();
-  for (int i = 0; i < 2 * kMaxParams; ++i) {
+  for (int i = 0; i < Describe(model).paramCount; ++i) {
     values[i].store(defaults[SlotOf(model, i)], std::memory_order_relaxed);
   }
 }
@@ -68,11 +68,13 @@ std::shared_ptr<const Tables> Instance::PublishedTables() const {
 }
 
 std::shared_ptr<const Tables> Instance::TablesForCurrentValues() {
-  const int own = Describe(model).ownParams;
-  HostValues named = DefaultHostValues(), former = named;
-  for (int i = 0; i < own; ++i) {
-    named[i] = values[i].load(std::memory_order_relaxed);
-    former[i] = values[own + i].load(std::memory_order_relaxed);
+  const EffectDescription& d = Describe(model);
+  HostValues named = DefaultHostValues();
+  for (int i = 0; i < d.ownParams; ++i) named[i] = values[i].load(std::memory_order_relaxed);
+  // hue and lightness always had their names: what was set under them counts either way.
+  HostValues former = named;
+  for (int i = d.ownParams; i < d.paramCount; ++i) {
+    former[SlotOf(model, i)] = values[i].load(std::memory_order_relaxed);
   }
   const Settings wanted = SettingsFor(model, CombineFormer(named, former));
   std::shared_ptr<const Tables> tables = PublishedTables();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "frei0r/effects.h"
 #include "frei0r/settings.h"
 #include "frei0r/tables.h"
 
@@ -50,7 +51,7 @@ class Instance {
 
   const Model model;
   const size_t pixels;
-  std::array<std::atomic<double>, 2 * kMaxParams> values;  // by frei0r index
+  std::array<std::atomic<double>, kMaxParams + kFormerParams> values;  // by frei0r index
   std::atomic<bool> reportedText{false};
   std::mutex building;  // one build per changed argument set, however many threads ask
   std::shared_ptr<const Tables> published;  // only through std::atomic_load / atomic_store

@@ -11,10 +11,10 @@ Shotcut.KeyframableFilter {
     // x = (shown - offset) / scale, as the filter maps x back; the tests check each entry
     // against the built filter.
     readonly property var params: [
-        {"name": "Hue", "scale": 360, "offset": -180, "minimum": -180, "maximum": 180, "default": 0, "decimals": 1, "suffix": " °"},
-        {"name": "Saturation", "scale": 4, "offset": -1, "minimum": -1, "maximum": 3, "default": 1, "decimals": 2, "suffix": " ×"},
-        {"name": "Brightness", "scale": 512, "offset": -256, "minimum": -256, "maximum": 256, "default": 0, "decimals": 1, "suffix": ""},
-        {"name": "Contrast", "scale": 4, "offset": -1, "minimum": -1, "maximum": 3, "default": 1, "decimals": 2, "suffix": " ×"}
+        {"name": "hue", "label": "Hue", "scale": 360, "offset": -180, "minimum": -180, "maximum": 180, "default": 0, "decimals": 1, "suffix": " °"},
+        {"name": "saturation", "label": "Saturation", "scale": 4, "offset": -1, "minimum": -1, "maximum": 3, "default": 1, "decimals": 2, "suffix": " ×"},
+        {"name": "brightness", "label": "Brightness", "scale": 512, "offset": -256, "minimum": -256, "maximum": 256, "default": 0, "decimals": 1, "suffix": ""},
+        {"name": "contrast", "label": "Contrast", "scale": 4, "offset": -1, "minimum": -1, "maximum": 3, "default": 1, "decimals": 2, "suffix": " ×"}
     ]
     // Only Tinctora has the switch; its text is what the filter reads as yes or no.
     readonly property bool hasLightness: filter.get('mlt_service') === 'frei0r.tinctora'
@@ -44,7 +44,7 @@ Shotcut.KeyframableFilter {
             row.slider.value = toShown(i, filter.getDouble(params[i].name, position));
             row.keyframesButton.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount(params[i].name) > 0;
         }
-        lightnessBox.checked = isYes(filter.get('Lightness'));
+        lightnessBox.checked = isYes(filter.get('lightness'));
         blockUpdate = false;
         enableControls(isSimpleKeyframesActive());
     }
@@ -61,7 +61,7 @@ Shotcut.KeyframableFilter {
         }
     }
 
-    keyframableParameters: ['Hue', 'Saturation', 'Brightness', 'Contrast']
+    keyframableParameters: ['hue', 'saturation', 'brightness', 'contrast']
     startValues: [0.5, 0.5, 0.5, 0.5]
     middleValues: [0.5, 0.5, 0.5, 0.5]
     endValues: [0.5, 0.5, 0.5, 0.5]
@@ -71,7 +71,7 @@ Shotcut.KeyframableFilter {
         if (filter.isNew) {
             for (var i = 0; i < params.length; ++i) filter.set(params[i].name, 0.5)
             if (hasLightness)
-                filter.set('Lightness', 'no');
+                filter.set('lightness', 'no');
 
             filter.savePreset(preset.parameters);
         }
@@ -92,7 +92,7 @@ Shotcut.KeyframableFilter {
             Shotcut.Preset {
                 id: preset
 
-                parameters: root.hasLightness ? root.keyframableParameters.concat(['Lightness']) : root.keyframableParameters
+                parameters: root.hasLightness ? root.keyframableParameters.concat(['lightness']) : root.keyframableParameters
                 Layout.fillWidth: true
                 onBeforePresetLoaded: resetSimpleKeyframes()
                 onPresetSelected: {
@@ -114,7 +114,7 @@ Shotcut.KeyframableFilter {
                 Layout.fillWidth: true
 
                 Label {
-                    text: modelData.name
+                    text: modelData.label
                     Layout.preferredWidth: 90
                     horizontalAlignment: Text.AlignRight
                 }
@@ -152,7 +152,7 @@ Shotcut.KeyframableFilter {
             visible: root.hasLightness
             text: qsTr('Lightness (HSL) instead of value (HSV)')
             Layout.leftMargin: 96
-            onToggled: filter.set('Lightness', checked ? 'yes' : 'no')
+            onToggled: filter.set('lightness', checked ? 'yes' : 'no')
         }
 
         Item {

@@ -1,6 +1,6 @@
 // The function arguments a filter makes of parameter values set by name, through the filter's
 // own code (Instance): what the editor-file checks compare the descriptions against.
-//   frei0r_arguments MODEL               the parameter names and types, one a line
+//   frei0r_arguments MODEL               name, type, word or former: a parameter a line
 //   frei0r_arguments MODEL NAME=VALUE…   hue sat bright cont lightness, on one line
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     for (int i = 0; i < count; ++i) {
       const ParamDescription* p = DescribeParam(model, i);
-      std::printf("%s\t%s\n", p->name, p->type == F0R_PARAM_STRING ? "string" : "double");
+      std::printf("%s\t%s\t%s\n", p->name, p->type == F0R_PARAM_STRING ? "string" : "double",
+                  i < Describe(model).ownParams ? "word" : "former");
     }
     return 0;
   }

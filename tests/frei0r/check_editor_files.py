@@ -17,10 +17,10 @@ import xml.etree.ElementTree as ET
 FILTERS = ["tinctora", "tinctessa", "tinctivo"]
 # The functions' arguments: default, and the range frei0r's 0..1 covers (the README's table).
 FUNCTIONS = {
-    "Hue": ("hue", 0.0, -180.0, 180.0),
-    "Saturation": ("sat", 1.0, -1.0, 3.0),
-    "Brightness": ("bright", 0.0, -256.0, 256.0),
-    "Contrast": ("cont", 1.0, -1.0, 3.0),
+    "hue": ("hue", 0.0, -180.0, 180.0),
+    "saturation": ("sat", 1.0, -1.0, 3.0),
+    "brightness": ("bright", 0.0, -256.0, 256.0),
+    "contrast": ("cont", 1.0, -1.0, 3.0),
 }
 ARGUMENTS = ["hue", "sat", "bright", "cont", "lightness"]
 
@@ -33,8 +33,9 @@ def fail(where, what):
 
 def filter_params(tool, name):
     out = subprocess.run([tool, name], check=True, capture_output=True, text=True).stdout
-    params = dict(line.split("\t") for line in out.splitlines())
-    words = [p for p in params if p[0].isupper()]  # the former names are lower case
+    rows = [line.split("\t") for line in out.splitlines()]
+    params = {name: kind for name, kind, _ in rows}
+    words = [name for name, _, role in rows if role == "word"]  # not the former names
     return params, words
 
 
@@ -157,17 +158,17 @@ def check_shotcut(tool, folder):
                           lambda v, e=e: (v - e["offset"]) / e["scale"],
                           {k: e[k] for k in ("default", "minimum", "maximum")})
         used = qml_strings_passed(ui, ["set", "get", "getDouble", "resetProperty", "keyframeCount"])
-        used |= set(re.findall(r"'([A-Z][a-z]+)'", ui.split("keyframableParameters:")[1].split("\n")[0]))
+        used |= set(re.findall(r"'([a-z]+)'", ui.split("keyframableParameters:")[1].split("\n")[0]))
         used.discard("mlt_service")  # MLT's own property of every service
         for prop in sorted(used):
-            if prop not in params and prop != "Lightness":
+            if prop not in params and prop != "lightness":
                 fail(ui_path, f"uses {prop}: no parameter of any tinct filter")
-        covered = {e["name"] for e in entries} | ({"Lightness"} & used)
+        covered = {e["name"] for e in entries} | ({"lightness"} & used)
         missing = [w for w in words if w not in covered]
         if missing:
             fail(ui_path, f"{name}'s {missing} have no control")
-        if "Lightness" in params and "filter.get('mlt_service') === 'frei0r.tinctora'" not in ui:
-            fail(ui_path, "the Lightness switch is not shown for tinctora")
+        if "lightness" in params and "filter.get('mlt_service') === 'frei0r.tinctora'" not in ui:
+            fail(ui_path, "the lightness switch is not shown for tinctora")
 
 
 def main():

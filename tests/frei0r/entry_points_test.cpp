@@ -1,5 +1,7 @@
 // What a host learns from each filter: names, types, parameters, defaults, sizes accepted.
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@
 namespace tinct::frei0r_test {
 namespace {
 
-// The names in words, then the former ones that project files written before use.
+// The names in words, then the former ones that project files written before use (hue and
+// lightness were words already).
 struct Expected {
   const char* name;
   std::vector<std::string> params;
@@ -19,13 +22,13 @@ struct Expected {
 
 const Expected kFilters[] = {
     {"tinctora",
-     {"Hue", "Saturation", "Brightness", "Contrast", "Lightness", "hue", "sat", "bright", "cont", "lightness"}},
-    {"tinctessa", {"Hue", "Saturation", "Brightness", "Contrast", "hue", "sat", "bright", "cont"}},
-    {"tinctivo", {"Hue", "Saturation", "Brightness", "Contrast", "hue", "sat", "bright", "cont"}},
+     {"hue", "saturation", "brightness", "contrast", "lightness", "sat", "bright", "cont"}},
+    {"tinctessa", {"hue", "saturation", "brightness", "contrast", "sat", "bright", "cont"}},
+    {"tinctivo", {"hue", "saturation", "brightness", "contrast", "sat", "bright", "cont"}},
 };
 
 // The lightness switch is text, as the hosts write booleans (see settings.h).
-bool IsSwitch(int i) { return i == 4 || i == 9; }
+bool IsSwitch(const Expected& e, int i) { return e.params[i] == "lightness"; }
 
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
 
@@ -49,7 +52,7 @@ TEST_P(EntryPoints, InfoNamesTheFileAndItsParameters) {
     f0r_param_info_t p{};
     f.get_param_info(&p, i);
     EXPECT_EQ(p.name, e.params[i]);
-    EXPECT_EQ(p.type, IsSwitch(i) && e.params.size() == 10 ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE) << p.name;
+    EXPECT_EQ(p.type, IsSwitch(e, i) ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE) << p.name;
     ASSERT_NE(p.explanation, nullptr);
     if (i < 4) {
       EXPECT_NE(std::string(p.explanation).find(mappings[i]), std::string::npos) << p.explanation;
@@ -60,6 +63,26 @@ TEST_P(EntryPoints, InfoNamesTheFileAndItsParameters) {
   EXPECT_STREQ(untouched.name, "none");
 }
 
+// GStreamer makes a property of each parameter under its name in lower case: two names that
+// differ in case alone would be one property, and every GStreamer run would warn of it.
+TEST_P(EntryPoints, NoTwoParameterNamesEqualIgnoringCase) {
+  LoadedFilter f(FilterPath(GetParam().name));
+  ASSERT_NE(f.get_param_info, nullptr);
+  f0r_plugin_info_t info{};
+  f.get_plugin_info(&info);
+  ASSERT_GT(info.num_params, 1);
+  std::map<std::string, std::string> seen;  // lower case: as the filter names it
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t p{};
+    f.get_param_info(&p, i);
+    ASSERT_NE(p.name, nullptr) << "parameter " << i;
+    std::string lower = p.name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [first, fresh] = seen.emplace(lower, p.name);
+    EXPECT_TRUE(fresh) << p.name << " (parameter " << i << ") and " << first->second;
+  }
+}
+
 TEST_P(EntryPoints, DefaultsAreNoChangeAndValuesReadBackAsSet) {
   const Expected& e = GetParam();
   LoadedFilter f(FilterPath(e.name));
@@ -67,9 +90,8 @@ TEST_P(EntryPoints, DefaultsAreNoChangeAndValuesReadBackAsSet) {
   f0r_instance_t inst = f.construct(16, 8);
   ASSERT_NE(inst, nullptr);
   const int n = static_cast<int>(e.params.size());
-  const bool hasSwitch = n == 10;
   for (int i = 0; i < n; ++i) {
-    if (hasSwitch && IsSwitch(i)) {
+    if (IsSwitch(e, i)) {
       f0r_param_string text = nullptr;
       f.get_param_value(inst, &text, i);
       EXPECT_STREQ(text, "no") << e.params[i];
@@ -82,7 +104,7 @@ TEST_P(EntryPoints, DefaultsAreNoChangeAndValuesReadBackAsSet) {
   // Past the documented [0, 1], and NaN: kept as set, nothing clamped.
   const double set[] = {1.75, -0.3, std::nan(""), 0.123456789, 1.0};
   for (int i = 0; i < n; ++i) {
-    if (hasSwitch && IsSwitch(i)) continue;  // Switch below
+    if (IsSwitch(e, i)) continue;  // Switch below
     double v = set[i % 4];
     f.set_param_value(inst, &v, i);
     double back = 0;
@@ -114,17 +136,16 @@ TEST(Switch, TextAsHostsWriteIt) {
       {"0.5", "yes"}, {"0.0", "no"},  {"maybe", "no"},  {"1.0", "yes"},  {"", "yes"},     {"1x", "yes"},
       {"nan", "yes"},
   };
-  for (int index : {4, 9}) {
-    for (const auto& c : kCases) {
-      f0r_param_string text = const_cast<char*>(c.text);
-      f.set_param_value(inst, &text, index);
-      f0r_param_string back = nullptr;
-      f.get_param_value(inst, &back, index);
-      EXPECT_STREQ(back, c.reads) << index << " set to \"" << c.text << "\"";
-    }
-    f0r_param_string none = nullptr;
-    f.set_param_value(inst, &none, index);  // no text at all: as it was, no crash
+  constexpr int kSwitch = 4;
+  for (const auto& c : kCases) {
+    f0r_param_string text = const_cast<char*>(c.text);
+    f.set_param_value(inst, &text, kSwitch);
+    f0r_param_string back = nullptr;
+    f.get_param_value(inst, &back, kSwitch);
+    EXPECT_STREQ(back, c.reads) << "set to \"" << c.text << "\"";
   }
+  f0r_param_string none = nullptr;
+  f.set_param_value(inst, &none, kSwitch);  // no text at all: as it was, no crash
   f.destruct(inst);
 }
 

@@ -21,7 +21,7 @@ const Grade kGrades[] = {
     {"tinctivo", "hue=0.6111111111 sat=0.4 bright=0.52 cont=0.6",
      "Tinctivo(hue=40, sat=0.6, bright=10.24, cont=1.4)"},
     {"tinctora", "hue=0.25 sat=0.7 lightness=true", "Tinctora(hue=-90, sat=1.8, brightness=\"lightness\")"},
-    // The new names, as GStreamer spells them.
+    // The words, as every host spells them.
     {"tinctessa", "saturation=0.55 brightness=0.46 contrast=0.45", "Tinctessa(sat=1.2, bright=-20.48, cont=0.8)"},
 };
 
@@ -56,6 +56,8 @@ TEST_P(GStreamer, SameBytesAsTinct) {
   args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=BGRA", "!", "filesink", "location=" + out});
   const RunResult r = RunHost(GST_LAUNCH_EXE, args);
   ASSERT_EQ(r.status, 0) << r.err;
+  // GObject warns on every run of a filter whose parameters make no valid set of properties.
+  EXPECT_EQ(r.err.find("GLib-GObject-WARNING"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(out), expected);
 }
 

@@ -53,10 +53,15 @@ TEST(Instance, SameArgumentsKeepTheTables) {
   inst.SetValue(kCont, std::nan(""));
   inst.Update(f.in.data(), f.out.data());
   EXPECT_EQ(inst.PublishedTables(), withNaN);
-  // Tinctessa's fifth parameter is the former name of Hue: with Hue set, it changes nothing.
+  // Tinctessa's fifth parameter is sat, the former name of saturation: with saturation set,
+  // it changes nothing.
+  inst.SetValue(kSat, 0.6);
+  inst.Update(f.in.data(), f.out.data());
+  const std::shared_ptr<const Tables> withSat = inst.PublishedTables();
+  EXPECT_NE(withSat, withNaN);
   inst.SetValue(4, 1.0);
   inst.Update(f.in.data(), f.out.data());
-  EXPECT_EQ(inst.PublishedTables(), withNaN);
+  EXPECT_EQ(inst.PublishedTables(), withSat);
 }
 
 TEST(Instance, ValuesChangingEveryFrameKeepOneTableSet) {
@@ -85,8 +90,8 @@ TEST(Instance, TablesHeldByAFrameInFlightOutliveTheirReplacement) {
   EXPECT_EQ(inst.PublishedTables(), next);
 }
 
-// Project files written before name the values hue, sat, bright, cont, lightness (indices
-// ownParams on); they count while the new name holds its default, and never over it.
+// Project files written before name three values sat, bright, cont (indices ownParams on);
+// they count while saturation, brightness, contrast hold their defaults, and never over them.
 TEST(Instance, FormerNamesCountWhileTheNewNamesHoldTheirDefaults) {
   const struct {
     Model model;
@@ -94,11 +99,11 @@ TEST(Instance, FormerNamesCountWhileTheNewNamesHoldTheirDefaults) {
     HostValues means;
   } kCases[] = {
       {Model::kTinctora, {}, DefaultHostValues()},
-      {Model::kTinctora, {{5, 0.6}, {6, 0.7}, {7, 0.4}, {8, 0.3}, {9, 1.0}}, {0.6, 0.7, 0.4, 0.3, 1.0}},
-      {Model::kTinctora, {{0, 0.6}, {5, 0.7}, {3, 0.55}}, {0.6, 0.5, 0.5, 0.55, 0.0}},
-      {Model::kTinctora, {{5, 0.7}, {0, 0.6}, {4, 1.0}, {9, 0.0}}, {0.6, 0.5, 0.5, 0.5, 1.0}},
-      {Model::kTinctessa, {{4, 0.6}, {5, 0.7}, {1, 0.8}}, {0.6, 0.8, 0.5, 0.5, 0.0}},
-      {Model::kTinctivo, {{7, 0.3}, {2, 0.45}, {6, 0.9}}, {0.5, 0.5, 0.45, 0.3, 0.0}},
+      {Model::kTinctora, {{5, 0.7}, {6, 0.4}, {7, 0.3}}, {0.5, 0.7, 0.4, 0.3, 0.0}},
+      {Model::kTinctora, {{0, 0.6}, {1, 0.55}, {5, 0.7}, {6, 0.4}, {4, 1.0}}, {0.6, 0.55, 0.4, 0.5, 1.0}},
+      {Model::kTinctora, {{5, 0.7}, {1, 0.6}, {7, 0.3}, {3, 0.5}}, {0.5, 0.6, 0.5, 0.3, 0.0}},
+      {Model::kTinctessa, {{4, 0.6}, {5, 0.7}, {1, 0.8}}, {0.5, 0.8, 0.7, 0.5, 0.0}},
+      {Model::kTinctivo, {{6, 0.3}, {2, 0.45}, {5, 0.9}}, {0.5, 0.5, 0.45, 0.3, 0.0}},
   };
   for (const auto& c : kCases) {
     Instance inst(c.model, 2, 2);

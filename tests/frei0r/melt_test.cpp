@@ -29,12 +29,12 @@ const Grade kGrades[] = {
      "Tinctessa(hue=270, sat=-1.4, bright=-20.48, cont=3.4)"},
     {"tinctivo", "hue=-0.5 sat=1.2 bright=0.6 cont=0.3",
      "Tinctivo(hue=-360, sat=3.8, bright=51.2, cont=0.2)"},
-    {"tinctora", "Hue=0.25 Saturation=0.7 Brightness=0.54 Contrast=0.6 Lightness=true",
+    {"tinctora", "hue=0.25 saturation=0.7 brightness=0.54 contrast=0.6 lightness=true",
      "Tinctora(hue=-90, sat=1.8, bright=20.48, cont=1.4, brightness=\"lightness\")"},
     // A value under the new name wins over the former name; yes switches as true does.
-    {"tinctora", "Hue=0.6111111111 hue=0.25 sat=0.55 lightness=yes",
-     "Tinctora(hue=40, sat=1.2, brightness=\"lightness\")"},
-    {"tinctessa", "Saturation=0.55 Contrast=0.45", "Tinctessa(sat=1.2, cont=0.8)"},
+    {"tinctora", "saturation=0.55 sat=0.7 bright=0.54 hue=0.6111111111 lightness=yes",
+     "Tinctora(hue=40, sat=1.2, bright=20.48, brightness=\"lightness\")"},
+    {"tinctessa", "saturation=0.55 contrast=0.45", "Tinctessa(sat=1.2, cont=0.8)"},
 };
 
 // "" renders on one thread; threads=0 has MLT cut each frame into slices updated at once on
