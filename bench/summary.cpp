@@ -125,6 +125,11 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
               in.repetitions > 1 ? "medians" : "one", in.repetitions, in.repetitions > 1 ? "s" : "");
   std::printf("   widest level on this CPU: %s; automatic choice, as timed: %s\n", in.bestLevel.c_str(),
               in.measuredLevels.c_str());
+  if (!in.formChoices.empty()) {
+    std::printf("   hue codes / quotients read or computed (single, double precision), as timed at start-up\n"
+                "   on a 2048-pixel block, fastest first (an instance takes the first its tables prove exact):\n");
+    for (const std::string& line : in.formChoices) std::printf("     %s\n", line.c_str());
+  }
   std::printf("   OpenCV single-threaded; Mpix/s unless noted; best: the fastest level of the row\n\n");
 
   Range bestCv, bestCeil, dllLinux;
