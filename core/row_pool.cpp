@@ -59,7 +59,7 @@ int UsableCores() {
 RowPool::RowPool(int threads) {
   for (int i = 1; i < threads; ++i) {
     try {
-      workers_.emplace_back([this, i] { Work(i); });
+      workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {  // no more threads: run with those started
       break;
     }
@@ -75,27 +75,29 @@ RowPool::~RowPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void RowPool::Work(int index) {
+void RowPool::Work() {
   unsigned long seen = 0;
   for (;;) {
-    const std::function<void(size_t, size_t)>* band;
-    size_t count;
-    int parts;
     {
       std::unique_lock<std::mutex> lock(m_);
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
-      band = band_, count = count_, parts = parts_;
     }
-    if (index < parts) {
-      const size_t first = count * index / parts, last = count * (index + 1) / parts;
-      if (first < last) (*band)(first, last);
-    }
+    TakeParts();
     {
       const std::lock_guard<std::mutex> lock(m_);
       if (--remaining_ == 0) done_.notify_one();
     }
+  }
+}
+
+void RowPool::TakeParts() {
+  // band_, count_ and parts_ were set before the job's generation was published under m_, and
+  // stay until every worker has reported back.
+  for (int part = next_++; part < parts_; part = next_++) {
+    const size_t first = count_ * part / parts_, last = count_ * (part + 1) / parts_;
+    if (first < last) (*band_)(first, last);
   }
 }
 
@@ -105,16 +107,18 @@ void RowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band)
     if (count > 0) band(0, count);
     return;
   }
-  const int parts = static_cast<int>(std::min<size_t>(count, size_t(Threads())));
   {
     const std::lock_guard<std::mutex> lock(m_);
-    band_ = &band, count_ = count, parts_ = parts;
+    band_ = &band, count_ = count;
+    // Several parts per thread, taken in turn: on a busy machine a thread that is held up
+    // leaves its share to the others instead of holding up the frame.
+    parts_ = static_cast<int>(std::min<size_t>(count, size_t(Threads()) * kPartsPerThread));
+    next_ = 0;
     remaining_ = static_cast<int>(workers_.size());
     ++generation_;
   }
   wake_.notify_all();
-  const size_t last = count / parts;
-  if (last > 0) band(0, last);
+  TakeParts();
   std::unique_lock<std::mutex> lock(m_);
   done_.wait(lock, [this] { return remaining_ == 0; });
   band_ = nullptr;

@@ -3,6 +3,7 @@
 // nothing else shared between them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -29,14 +30,16 @@ class RowPool {
 
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  // Calls band(first, last) for contiguous parts of [0, count) covering it once, one part per
-  // thread, and returns when all are done. band must not throw. A caller that finds the pool
+  // Calls band(first, last) for contiguous parts of [0, count) covering it once, on the workers
+  // and the caller, and returns when all are done. band must not throw. A caller that finds the pool
   // running another caller's job runs every part itself: concurrent callers (a host's own
   // threads) never wait for each other.
   void Run(size_t count, const std::function<void(size_t, size_t)>& band);
 
  private:
-  void Work(int index);
+  static constexpr int kPartsPerThread = 4;
+  void Work();
+  void TakeParts();
 
   std::vector<std::thread> workers_;
   std::mutex busy_;  // held by the caller whose job runs
@@ -47,6 +50,7 @@ class RowPool {
   const std::function<void(size_t, size_t)>* band_ = nullptr;
   size_t count_ = 0;
   int parts_ = 0;
+  std::atomic<int> next_{0};  // the next part to take
   int remaining_ = 0;
 };
 

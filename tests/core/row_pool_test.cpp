@@ -16,15 +16,12 @@ namespace {
 // that do not overlap.
 void ExpectEachUnitOnce(RowPool& pool, size_t count) {
   std::vector<std::atomic<int>> visits(count);
-  std::atomic<int> parts{0};
   pool.Run(count, [&](size_t first, size_t last) {
     ASSERT_LT(first, last);
     ASSERT_LE(last, count);
-    ++parts;
     for (size_t i = first; i < last; ++i) ++visits[i];
   });
   for (size_t i = 0; i < count; ++i) ASSERT_EQ(visits[i].load(), 1) << "unit " << i << " of " << count;
-  EXPECT_LE(parts.load(), pool.Threads());
 }
 
 TEST(RowPool, EveryUnitOnceForEachThreadCount) {
