@@ -126,22 +126,31 @@ void RowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band)
 
 namespace {
 std::mutex sharedMutex;
-std::weak_ptr<RowPool>& Shared() {
-  static std::weak_ptr<RowPool> pool;
-  return pool;
-}
+RowPool* sharedPool = nullptr;  // with sharedUsers, under sharedMutex
+int sharedUsers = 0;
 }  // namespace
 
 SharedRowPool::SharedRowPool() {
   const std::lock_guard<std::mutex> lock(sharedMutex);
-  pool_ = Shared().lock();
-  if (pool_) return;
-  try {
-    pool_ = std::make_shared<RowPool>(UsableCores());
-    Shared() = pool_;
-  } catch (...) {  // out of memory: one thread
-    pool_.reset();
+  if (!sharedPool) {
+    try {
+      sharedPool = new RowPool(UsableCores());
+    } catch (...) {  // out of memory: one thread
+      return;
+    }
   }
+  pool_ = sharedPool;
+  ++sharedUsers;
+}
+
+SharedRowPool::~SharedRowPool() {
+  if (!pool_) return;
+  RowPool* last = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(sharedMutex);
+    if (--sharedUsers == 0) last = sharedPool, sharedPool = nullptr;
+  }
+  delete last;  // joins its threads, outside the lock: a new first share may start another
 }
 
 void SharedRowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band) const {

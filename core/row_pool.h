@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -61,12 +60,17 @@ class RowPool {
 class SharedRowPool {
  public:
   SharedRowPool();
+  ~SharedRowPool();
+  SharedRowPool(const SharedRowPool&) = delete;
+  SharedRowPool& operator=(const SharedRowPool&) = delete;
   // As RowPool::Run; runs on the caller's thread alone where no pool could be made.
   void Run(size_t count, const std::function<void(size_t, size_t)>& band) const;
   int Threads() const { return pool_ ? pool_->Threads() : 1; }
 
  private:
-  std::shared_ptr<RowPool> pool_;
+  // Counted by hand, not by std::shared_ptr: that would make the shared libraries export its
+  // standard-library type information in some builds.
+  RowPool* pool_ = nullptr;
 };
 
 }  // namespace tinct
