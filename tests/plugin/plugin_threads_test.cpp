@@ -72,9 +72,6 @@ TEST(PluginThreads, SharedSourceFramesCopiedConcurrently) {
 // on the process's threads: the same bytes as a host that says it runs frames in parallel, where
 // each frame is adjusted on the asking thread alone; odd sizes, both pixel layouts.
 TEST(PluginThreads, RowsOnThreadsGiveOneThreadsBytes) {
-#ifdef __linux__
-  const int threadsBefore = ProcessThreads();
-#endif
   const std::string saved = std::getenv("TINCT_HOST_FRAME_THREADS") ? std::getenv("TINCT_HOST_FRAME_THREADS") : "";
   for (const auto& [w, h, type] : {std::tuple<int, int, int>{1, 1, CS_BGR32}, {97, 35, CS_BGR32},
                                     {641, 37, CS_BGR24}, {1920, 61, CS_BGR24}}) {
@@ -89,6 +86,10 @@ TEST(PluginThreads, RowsOnThreadsGiveOneThreadsBytes) {
       } else {
         unsetenv("TINCT_HOST_FRAME_THREADS");
       }
+#endif
+#ifdef __linux__
+      // Counted here, not once: a sanitizer's runtime may start a thread of its own meanwhile.
+      const int threadsBefore = ProcessThreads();
 #endif
       host::ScriptHost host;
       host.LoadPlugin(TINCT_PLUGIN_PATH);
