@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -105,6 +106,17 @@ int ProcessThreads() {
   return n;
 }
 
+// ProcessThreads() once it equals `expected`, or after about two seconds: a joined thread can
+// still be listed for a moment while the kernel finishes its exit.
+int ThreadsOnceSettledAt(int expected) {
+  int n = ProcessThreads();
+  for (int i = 0; i < 200 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = ProcessThreads();
+  }
+  return n;
+}
+
 // One frame through one instance of its size.
 std::vector<uint32_t> Update(LoadedFilter& f, unsigned w, unsigned h, const std::vector<uint32_t>& in,
                              double hue) {
@@ -141,7 +153,8 @@ TEST_P(Threads, SplitFramesGiveOneThreadsBytes) {
       // One worker per core the process may use, besides the caller's thread.
       f0r_instance_t inst = filter.construct(64, 64);
       ASSERT_NE(inst, nullptr);
-      EXPECT_EQ(ProcessThreads(), before + static_cast<int>(cores) - 1);
+      const int expected = before + static_cast<int>(cores) - 1;
+      EXPECT_EQ(ThreadsOnceSettledAt(expected), expected);
       filter.destruct(inst);
     }
     for (const auto& [w, h] : {std::pair<unsigned, unsigned>{641, 37}, {1000, 77}, {333, 100}}) {
@@ -155,7 +168,7 @@ TEST_P(Threads, SplitFramesGiveOneThreadsBytes) {
         std::copy(out.begin(), out.end(), rows.begin() + size_t(y) * w);
       }
       EXPECT_EQ(whole, rows);
-      EXPECT_EQ(ProcessThreads(), before) << "threads left after the last instance";
+      EXPECT_EQ(ThreadsOnceSettledAt(before), before) << "threads left after the last instance";
     }
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
@@ -177,7 +190,7 @@ TEST_P(Threads, LoadUseUnloadLeavesNoThread) {
     EXPECT_EQ(outA, outB);
     f.destruct(a);
     f.destruct(b);
-    EXPECT_EQ(ProcessThreads(), before) << "round " << round;
+    EXPECT_EQ(ThreadsOnceSettledAt(before), before) << "round " << round;
   }
 }
 
