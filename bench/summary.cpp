@@ -125,6 +125,11 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
               in.repetitions > 1 ? "medians" : "one", in.repetitions, in.repetitions > 1 ? "s" : "");
   std::printf("   widest level on this CPU: %s; automatic choice, as timed: %s\n", in.bestLevel.c_str(),
               in.measuredLevels.c_str());
+  if (!in.formChoices.empty()) {
+    std::printf("   hue codes / quotients read or computed (single, double precision), as timed at start-up\n"
+                "   on a 2048-pixel block, fastest first (an instance takes the first its tables prove exact):\n");
+    for (const std::string& line : in.formChoices) std::printf("     %s\n", line.c_str());
+  }
   std::printf("   OpenCV single-threaded; Mpix/s unless noted; best: the fastest level of the row\n\n");
 
   Range bestCv, bestCeil, dllLinux;
@@ -218,11 +223,13 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
 
   std::printf("\nTargets:\n");
   if (bestCv.count > 0)
-    std::printf("  every row's best level >= 4x OpenCV HSV round trip: %s (worst %.2fx, %s)\n",
-                Mark(bestCv.lo >= 4), bestCv.lo, bestCv.loAt.c_str());
+    std::printf("  every row's best level >= 4x OpenCV HSV round trip: %s (worst %.2fx, %s; depends on\n"
+                "    the CPU: widest level %s)\n",
+                Mark(bestCv.lo >= 4), bestCv.lo, bestCv.loAt.c_str(), in.bestLevel.c_str());
   if (bestCeil.count > 0)
-    std::printf("  every row's best level >= 0.85 of the in-place LUT ceiling: %s (worst %.2f, %s)\n",
-                Mark(bestCeil.lo >= 0.85), bestCeil.lo, bestCeil.loAt.c_str());
+    std::printf("  every row's best level >= 0.85 of the in-place LUT ceiling: %s (worst %.2f, %s; depends\n"
+                "    on the CPU: widest level %s)\n",
+                Mark(bestCeil.lo >= 0.85), bestCeil.lo, bestCeil.loAt.c_str(), in.bestLevel.c_str());
   // The DLL is what a frame-server user runs: it must not be more than 15% slower than Linux
   // (faster is fine).
   if (in.kernel.Empty()) {

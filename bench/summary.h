@@ -48,6 +48,9 @@ struct SummaryInput {
   std::vector<int> threads;           // thread counts of the scaling runs
   std::string bestLevel;
   std::string measuredLevels;         // the automatic choice per transform, as timed at start-up
+  // Per transform and level, the forms of hue codes and quotients as timed at start-up, fastest
+  // first, with their times: why an instance computes or reads on this machine.
+  std::vector<std::string> formChoices;
   int repetitions = 1;
   KernelFigures kernel;               // empty: no DLL columns
 };

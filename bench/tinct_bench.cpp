@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/fast_path/level_timing.h"
 #include "core/transform.h"
 #include "frames.h"
 #include "summary.h"
@@ -135,6 +136,30 @@ void BmScaling(benchmark::State& st, const TestFrame* frame, bool tinct) {
   SetPixelRate(st);
 }
 
+// "value avx2: single/single 3.1 us, read/single 3.4 us, ...", per transform and timed level.
+std::vector<std::string> FormChoiceLines() {
+  std::vector<std::string> lines;
+  const WorkTimes& t = MeasuredTimes();
+  const ModelTimes* byModel[3] = {&t.value, &t.lightness, &t.intensity};
+  for (int m = 0; m < 3; ++m) {
+    for (int l = 1; l < 4; ++l) {
+      const std::vector<FormTime>& forms = byModel[m]->forms[l];
+      if (forms.empty()) continue;
+      std::string line = std::string(ModelName(static_cast<Model>(m))) + " " +
+                         SimdLevelName(static_cast<SimdLevel>(l)) + ":";
+      for (const FormTime& f : forms) {
+        char figure[64];
+        std::snprintf(figure, sizeof figure, " %s/%s %.1f us,", fast_path::CellSourceName(f.forms.hueCodes),
+                      m == 2 ? "-" : fast_path::CellSourceName(f.forms.quotients), f.seconds * 1e6);
+        line += figure;
+      }
+      line.pop_back();
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 }  // namespace tinct::bench
 
@@ -172,6 +197,7 @@ int main(int argc, char** argv) {
   in.measuredLevels = std::string("value ") + SimdLevelName(MeasuredSimdLevel(Model::kValue)) +
                       ", lightness " + SimdLevelName(MeasuredSimdLevel(Model::kLightness)) +
                       ", intensity " + SimdLevelName(MeasuredSimdLevel(Model::kIntensity));
+  in.formChoices = FormChoiceLines();
   for (const TestFrame& f : frames) in.frames.push_back(f.name);
   for (const SimdLevel l : levels) in.levels.push_back(SimdLevelName(l));
 

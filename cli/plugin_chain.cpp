@@ -154,6 +154,8 @@ std::string CheckArguments(const ScriptCall& call, const std::vector<host::Funct
 }  // namespace
 
 PluginChain::PluginChain(const std::string& pluginPath) {
+  // tinct runs frames on its own threads: the plugin's filters must not split them again.
+  setenv("TINCT_HOST_FRAME_THREADS", "1", 1);
   try {
     host_.LoadPlugin(pluginPath);
   } catch (const host::LoadError& e) {

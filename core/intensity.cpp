@@ -4,6 +4,7 @@
 
 #include "core/int_range.h"
 #include "core/fast_path/derived_tables.h"
+#include "core/fast_path/forms.h"
 
 namespace tinct {
 namespace {
@@ -61,8 +62,16 @@ void IntensityTransform::ChooseFastPathReads() {
   fast_.hueCodes = fast_path::kRead;
   if (fast_.level == SimdLevel::kScalar) return;
   const IntensityTables& t = tables_;
-  fast_.hueCodes = fast_path::HowToGetHueCodes(fast_.rows.hueCodes, fast_.hueAngles,
-                                               t.hueFromDiff.data(), 0, 256, t.hueSector);
+  const fast_path::IntensityRows& rows = fast_.rows;
+  // The fastest form on this machine that the level offers and these tables allow.
+  fast_.hueCodes = fast_path::FirstProven(
+      fast_path::FormRankingFor(Model::kIntensity, fast_.level),
+      [&rows](fast_path::Forms f) { return f.quotients == fast_path::kRead && rows.rows[f.hueCodes][0]; },
+      [&](fast_path::CellSource s) {
+        return fast_path::HueCodesByArithmeticMatch(rows.hueCodes[s], fast_.hueAngles,
+                                                    t.hueFromDiff.data(), 0, 256, t.hueSector);
+      },
+      [](fast_path::CellSource) { return false; }).hueCodes;
   if (fast_.hueCodes == fast_path::kRead)
     fast_path::BuildHueCodes(t.hueFromDiff.data(), 0, 256, t.hueSector, fast_.hueCode.data());
 }

@@ -4,6 +4,7 @@
 
 #include "core/int_range.h"
 #include "core/fast_path/derived_tables.h"
+#include "core/fast_path/forms.h"
 
 namespace tinct {
 namespace {
@@ -72,9 +73,22 @@ void ValueLightnessTransform::ChooseFastPathReads() {
   fast_.hueCodes = fast_.quotients = fast_path::kRead;
   if (fast_.level == SimdLevel::kScalar) return;
   const ValueLightnessTables& t = tables_;
-  fast_.hueCodes = fast_path::HowToGetHueCodes(fast_.rows.hueCodes, fast_.hueAngles,
-                                               t.hueFromDiff.data(), -256, 512, t.hueSector);
-  fast_.quotients = fast_path::HowToGetQuotients(fast_.rows.satQuotients, t.satFix, t.satQuotient);
+  const fast_path::ValueLightnessRows& rows = fast_.rows;
+  // The fastest form on this machine that the level offers and these tables allow.
+  const fast_path::Forms forms = fast_path::FirstProven(
+      fast_path::FormRankingFor(model_, fast_.level),
+      [&rows](fast_path::Forms f) { return rows.value[f.hueCodes][f.quotients][0] != nullptr; },
+      [&](fast_path::CellSource s) {
+        return fast_path::HueCodesByArithmeticMatch(rows.hueCodes[s], fast_.hueAngles,
+                                                    t.hueFromDiff.data(), -256, 512, t.hueSector);
+      },
+      [&](fast_path::CellSource s) {
+        // A negative factor caps every cell, which no arithmetic here gives.
+        return t.satFix >= 0 &&
+               fast_path::QuotientsByArithmeticMatch(rows.satQuotients[s], t.satFix, t.satQuotient);
+      });
+  fast_.hueCodes = forms.hueCodes;
+  fast_.quotients = forms.quotients;
   if (fast_.hueCodes == fast_path::kRead)
     fast_path::BuildHueCodes(t.hueFromDiff.data(), -256, 512, t.hueSector, fast_.hueCode.data());
 }

@@ -100,14 +100,20 @@ void Instance::Update(const uint32_t* in, uint32_t* out) {
     if (src != dst) std::memcpy(dst, src, pixels * 4);
     return;
   }
-  for (size_t first = 0; first < pixels; first += kRunPixels) {
-    const size_t run = std::min(kRunPixels, pixels - first);
-    const size_t offset = first * 4;
-    CopySwappingRedAndBlue(src + offset, dst + offset, run);
-    const int bytes = static_cast<int>(run * 4);
-    tables->Process(FrameView{dst + offset, bytes, bytes, 1, 4});
-    CopySwappingRedAndBlue(dst + offset, dst + offset, run);
-  }
+  // ffmpeg and GStreamer hand over one frame at a time: its runs go to the process's threads
+  // (each run is adjusted alone, so the bytes are one thread's). Hosts whose threads call update
+  // at once (MLT's slices) find the pool busy and run alone.
+  pool.Run((pixels + kRunPixels - 1) / kRunPixels, [&](size_t firstRun, size_t lastRun) {
+    for (size_t first = firstRun * kRunPixels; first < std::min(pixels, lastRun * kRunPixels);
+         first += kRunPixels) {
+      const size_t run = std::min(kRunPixels, pixels - first);
+      const size_t offset = first * 4;
+      CopySwappingRedAndBlue(src + offset, dst + offset, run);
+      const int bytes = static_cast<int>(run * 4);
+      tables->Process(FrameView{dst + offset, bytes, bytes, 1, 4});
+      CopySwappingRedAndBlue(dst + offset, dst + offset, run);
+    }
+  });
 }
 
 }  // namespace tinct::frei0r

@@ -77,23 +77,6 @@ bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
   return true;
 }
 
-CellSource HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
-                     const HueRow* hueFromDiff,
-                     int firstRow, int rows, const SectorTable& hueSector) {
-  for (const CellSource how : {kInSingle, kInDouble})
-    if (HueCodesByArithmeticMatch(arithmetic[how], angles, hueFromDiff, firstRow, rows, hueSector))
-      return how;
-  return kRead;
-}
-
-CellSource HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
-                      const std::array<HueRow, 256>& satQuotient) {
-  if (satFix < 0) return kRead;  // every cell is capped, which no arithmetic here gives
-  for (const CellSource how : {kInSingle, kInDouble})
-    if (QuotientsByArithmeticMatch(arithmetic[how], satFix, satQuotient)) return how;
-  return kRead;
-}
-
 bool SectorsStepBySixty(const SectorTable& hueSector) {
   for (int i = 0; i < 360; ++i) {
     const int32_t code = hueSector[i];

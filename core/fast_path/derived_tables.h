@@ -41,12 +41,4 @@ bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, const HueAngles& angles,
 bool QuotientsByArithmeticMatch(QuotientRow arithmetic, int32_t satFix,
                                 const std::array<HueRow, 256>& satQuotient);
 
-// How the kernels can get the hue codes and quotients of this instance: the cheapest
-// arithmetic that passes the comparison above, else kRead.
-CellSource HowToGetHueCodes(const HueCodeRow* arithmetic, const HueAngles& angles,
-                     const HueRow* hueFromDiff,
-                     int firstRow, int rows, const SectorTable& hueSector);
-CellSource HowToGetQuotients(const QuotientRow* arithmetic, int32_t satFix,
-                      const std::array<HueRow, 256>& satQuotient);
-
 }  // namespace tinct::fast_path

@@ -13,7 +13,7 @@
 namespace tinct {
 namespace {
 
-using fast_path::kInSingle;
+using fast_path::CellSource;
 using fast_path::kRead;
 
 // 2048 pixels: large enough to time in microseconds, small enough to stay in the L1/L2 cache
@@ -38,36 +38,56 @@ std::vector<uint8_t> Block(int step) {
   return bytes;
 }
 
+// One candidate: a level's row kernels of one form, RGB24 and RGB32.
+template <class Row>
+struct Candidate {
+  SimdLevel level;
+  fast_path::Forms forms;
+  Row rows[2];
+};
+
 // Times each candidate: every round runs each once on a fresh copy of both blocks (RGB24, RGB32),
 // alternating, so a noisy moment hits all alike; the result per candidate is its fastest round.
-template <class RunBlock>
-LevelTimes TimeEach(const std::vector<SimdLevel>& levels, RunBlock run) {
+template <class Row, class Args>
+std::vector<double> TimeEach(const std::vector<Candidate<Row>>& candidates, const Args& args) {
   const std::vector<uint8_t> source[2] = {Block(3), Block(4)};
   std::vector<uint8_t> work[2] = {source[0], source[1]};
-  LevelTimes best{};
+  std::vector<double> best(candidates.size(), 0.0);
   for (int round = 0; round < kRounds; ++round) {
-    for (const SimdLevel level : levels) {
+    for (size_t c = 0; c < candidates.size(); ++c) {
       double seconds = 0;
       for (int s = 0; s < 2; ++s) {
         std::memcpy(work[s].data(), source[s].data(), source[s].size());
         const auto start = std::chrono::steady_clock::now();
         for (int y = 0; y < kBlockRows; ++y)
-          run(level, s + 3, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3),
-              kBlockWidth);
+          candidates[c].rows[s](args, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3),
+                                kBlockWidth);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
-      double& b = best[static_cast<int>(level)];
-      b = b == 0 ? seconds : std::min(b, seconds);
+      best[c] = best[c] == 0 ? seconds : std::min(best[c], seconds);
     }
   }
   return best;
 }
 
-// How a typical instance of that level gets its hue codes and quotients: computed where the
-// level offers it, else read. (The timing discards its output, so exactness is not needed.)
-template <class Arithmetic>
-fast_path::CellSource TypicalSource(const Arithmetic* offered) {
-  return offered[kInSingle] ? kInSingle : kRead;
+// Per level, its candidates fastest first; the level's time is its fastest.
+template <class Row>
+ModelTimes Sorted(const std::vector<Candidate<Row>>& candidates, const std::vector<double>& seconds) {
+  ModelTimes t;
+  for (size_t c = 0; c < candidates.size(); ++c)
+    t.forms[static_cast<int>(candidates[c].level)].push_back({candidates[c].forms, seconds[c]});
+  for (int l = 0; l < 4; ++l) {
+    auto& f = t.forms[l];
+    std::stable_sort(f.begin(), f.end(),
+                     [](const FormTime& a, const FormTime& b) { return a.seconds < b.seconds; });
+    if (!f.empty()) t.levels[l] = f.front().seconds;
+  }
+  return t;
+}
+
+const ModelTimes& TimesOf(Model model) {
+  const WorkTimes& t = MeasuredTimes();
+  return model == Model::kIntensity ? t.intensity : model == Model::kLightness ? t.lightness : t.value;
 }
 
 }  // namespace
@@ -90,7 +110,7 @@ WorkTimes TimeLevels() {
 
   {
     // A scalar instance's tables, plus a code table for the reading kernels (a scalar instance
-    // has none of its own).
+    // has none of its own). The timing discards its output, so no form needs to be exact here.
     const auto t = std::make_unique<ValueLightnessTransform>(kTypicalGrade, Model::kValue,
                                                              SimdLevel::kScalar);
     std::vector<uint16_t> codes(512 * 256 + 1);
@@ -99,17 +119,17 @@ WorkTimes TimeLevels() {
     fast_path::ValueLightnessArgs args = t->KernelArgs();
     args.hueCode = codes.data();
     for (const bool lightness : {false, true}) {
-      fast_path::ValueLightnessRow rows[4][2] = {};  // [level][RGB24, RGB32]
+      std::vector<Candidate<fast_path::ValueLightnessRow>> candidates;
       for (const SimdLevel level : levels) {
         const fast_path::ValueLightnessRows r = fast_path::SelectValueLightnessRows(level);
-        const int h = TypicalSource(r.hueCodes), q = TypicalSource(r.satQuotients);
-        for (int s = 0; s < 2; ++s)
-          rows[static_cast<int>(level)][s] = (lightness ? r.lightness : r.value)[h][q][s];
+        for (int h = 0; h < fast_path::kCellSources; ++h) {
+          for (int q = 0; q < fast_path::kCellSources; ++q) {
+            const auto& row = (lightness ? r.lightness : r.value)[h][q];
+            if (row[0]) candidates.push_back({level, {CellSource(h), CellSource(q)}, {row[0], row[1]}});
+          }
+        }
       }
-      (lightness ? times.lightness : times.value) =
-          TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
-            rows[static_cast<int>(level)][step - 3](args, row, pixels);
-          });
+      (lightness ? times.lightness : times.value) = Sorted(candidates, TimeEach(candidates, args));
     }
   }
   {
@@ -119,30 +139,31 @@ WorkTimes TimeLevels() {
                              codes.data());
     fast_path::IntensityArgs args = t->KernelArgs();
     args.hueCode = codes.data();
-    fast_path::IntensityRow rows[4][2] = {};
+    std::vector<Candidate<fast_path::IntensityRow>> candidates;
     for (const SimdLevel level : levels) {
       const fast_path::IntensityRows r = fast_path::SelectIntensityRows(level);
-      for (int s = 0; s < 2; ++s)
-        rows[static_cast<int>(level)][s] = r.rows[TypicalSource(r.hueCodes)][s];
+      for (int h = 0; h < fast_path::kCellSources; ++h)
+        if (r.rows[h][0]) candidates.push_back({level, {CellSource(h), kRead}, {r.rows[h][0], r.rows[h][1]}});
     }
-    times.intensity = TimeEach(levels, [&](SimdLevel level, int step, uint8_t* row, int pixels) {
-      rows[static_cast<int>(level)][step - 3](args, row, pixels);
-    });
+    times.intensity = Sorted(candidates, TimeEach(candidates, args));
   }
   return times;
 }
 
+const WorkTimes& MeasuredTimes() {
+  // Timed once, the first time anything asks; thread-safe as a function-local static.
+  static const WorkTimes times = TimeLevels();
+  return times;
+}
+
 SimdLevel MeasuredSimdLevel(Model model) {
-  // Timed once, the first time any instance asks; thread-safe as a function-local static.
-  static const struct Choice {
-    SimdLevel level[3];
-  } choice = [] {
-    const WorkTimes t = TimeLevels();
-    const SimdLevel best = BestSupportedSimdLevel();
-    return Choice{
-        {FastestOf(t.value, best), FastestOf(t.lightness, best), FastestOf(t.intensity, best)}};
-  }();
-  return choice.level[static_cast<int>(model)];
+  return FastestOf(TimesOf(model).levels, BestSupportedSimdLevel());
+}
+
+fast_path::FormRanking MeasuredFormRanking(Model model, SimdLevel level) {
+  fast_path::FormRanking ranking;
+  for (const FormTime& f : TimesOf(model).forms[static_cast<int>(level)]) ranking.push_back(f.forms);
+  return ranking;
 }
 
 }  // namespace tinct

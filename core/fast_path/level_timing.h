@@ -1,10 +1,14 @@
 // The automatic level follows measurement, not width: on some CPUs a wider level is not faster
 // (Zen 4 runs 512-bit operations as two halves, and gathers differ by width), so each fast-path
-// level is timed on this CPU, once per process, and the fastest is taken.
+// level is timed on this CPU, once per process, and the fastest is taken. So are the forms each
+// level offers for the hue codes and quotients (forms.h): a gather beats computing a cell on
+// some CPUs and not on others.
 #pragma once
 
 #include <array>
+#include <vector>
 
+#include "core/fast_path/forms.h"
 #include "core/fast_path/simd_level.h"
 
 namespace tinct {
@@ -18,12 +22,31 @@ using LevelTimes = std::array<double, 4>;
 constexpr double kWiderMargin = 0.03;
 SimdLevel FastestOf(const LevelTimes& seconds, SimdLevel fallback);
 
-struct WorkTimes {
-  LevelTimes value, lightness, intensity;
+struct FormTime {
+  fast_path::Forms forms;
+  double seconds;
 };
 
-// Times every supported fast-path level's row kernels for each model on a small generated block,
-// with a typical grade: a few milliseconds, once per process (docs/performance.md has figures).
+// One model's times: per level, every form the level offers, fastest first; the level's time is
+// that of its fastest form.
+struct ModelTimes {
+  LevelTimes levels{};
+  std::array<std::vector<FormTime>, 4> forms;
+};
+
+struct WorkTimes {
+  ModelTimes value, lightness, intensity;
+};
+
+// Times every form of every supported fast-path level's row kernels for each model on a small
+// generated block, with a typical grade, all alternating: a few milliseconds, once per process
+// (docs/performance.md has figures).
 WorkTimes TimeLevels();
+
+// TimeLevels' result in this process, timed the first time anything asks.
+const WorkTimes& MeasuredTimes();
+
+// The forms of `model` on `level`, fastest first as measured in this process.
+fast_path::FormRanking MeasuredFormRanking(Model model, SimdLevel level);
 
 }  // namespace tinct

@@ -5,7 +5,8 @@
 
 namespace tinct::x86 {
 
-// Hue codes computed measured 0.8-1.0x of gathering them here: it reads.
-IntensityRows IntensityRowsAvx2() { return MakeIntensityRows<Avx2, kReadOnly>(); }
+// Hue codes read or computed in single precision: computing measured 0.8-1.0x of gathering on
+// Zen 4, where gathers are fast; which wins elsewhere is measured on the machine (level_timing.h).
+IntensityRows IntensityRowsAvx2() { return MakeIntensityRows<Avx2, kReadOrSingle>(); }
 
 }  // namespace tinct::x86

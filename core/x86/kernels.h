@@ -169,9 +169,15 @@ inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
 // kInSingle: the same steps in single precision (equal to the table for most hues), and the
 // sector and fraction in single precision too, counted from the instance's base (a multiple of
 // 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
-// products, which are slow at 512 bits on Zen 4. Only AVX-512 offers it: its sector is left
-// unreduced (base sector + whole sixties above the base) for the 16-entry control lookup that
-// follows; HueCodesByArithmetic refuses cells where that does not hold.
+// products, which are slow at 512 bits on Zen 4 and avoid the gathers where those are slow. Its
+// sector (base sector + whole sixties above the base) is left unreduced where a 16-entry control
+// lookup follows, else reduced once; HueCodesByArithmetic refuses cells where the lookup's
+// range (kMaxSector) does not hold.
+// The largest sector HueByArithmetic may give: a kernel adds up to 5 and reads its control word
+// mod 6 by one lookup of 16 entries (exact up to 10 in all), or by one reduction and 8 entries.
+template <class Isa>
+constexpr int32_t kMaxSector = Isa::kLanes == 16 ? 10 : 5;
+
 template <class Isa, int kHow>
 inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I diff,
                                            typename Isa::I c) {
@@ -180,7 +186,12 @@ inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I d
   if constexpr (kHow == kInSingle) {
     I turns, f;
     Isa::SixtiesOfHue(diff, den, static_cast<float>(h.hue), static_cast<float>(h.base), turns, f);
-    return {turns + Isa::Splat(h.baseSector), f};
+    const I sector = turns + Isa::Splat(h.baseSector);
+    if constexpr (Isa::kLanes == 16) {
+      return {sector, f};
+    } else {
+      return {TurnSector<Isa>(sector), f};
+    }
   } else {
     return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
   }
@@ -217,11 +228,9 @@ void HueCodesByArithmetic(const HueAngles& angles, int diff, int32_t* codes) {
   const I lanes = LaneIndex<Isa>(), r = Isa::Splat(diff);
   for (int c = (diff < 0 ? -diff : diff) / Isa::kLanes * Isa::kLanes; c < 256; c += Isa::kLanes) {
     const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHow>(angles, r, Isa::Splat(c) + lanes);
-    // A kernel adds up to 5 to the sector and reads its control word mod 6 by one lookup of
-    // 16 entries, or by one reduction and 8 entries: exact for sectors up to 10 only.
     const I code = (TurnSector<Isa>(sf.sector) << 9) | sf.f;
     Isa::Store4(reinterpret_cast<uint8_t*>(codes + c),
-                Isa::Select(Isa::Gt(sf.sector, Isa::Splat(10)), Isa::Splat(-1), code));
+                Isa::Select(Isa::Gt(sf.sector, Isa::Splat(kMaxSector<Isa>)), Isa::Splat(-1), code));
   }
 }
 

@@ -5,12 +5,12 @@
 
 namespace tinct::x86 {
 
-// Quotients computed in single precision with hue codes read measured 1.09-1.28x faster than
-// reading both, and faster than computing both (0.94-1.43x) in 7 of 8 frame, format and
-// transform cases: eight lanes per division pay for one gather, not two. The double-precision
-// forms (four lanes per division) measured slower than the gathers.
+// Hue codes and quotients read or computed in single precision, in any combination: which is
+// fastest depends on the CPU's gathers (eight lanes per division pay for one gather on Zen 4, for
+// two where gathers are slower), so it is measured on the machine (level_timing.h). The
+// double-precision forms (four lanes per division) measured slower than the gathers on Zen 4.
 ValueLightnessRows ValueLightnessRowsAvx2() {
-  return MakeValueLightnessRows<Avx2, kReadOnly, kReadOrSingle>();
+  return MakeValueLightnessRows<Avx2, kReadOrSingle, kReadOrSingle>();
 }
 
 }  // namespace tinct::x86

@@ -55,6 +55,22 @@ struct Avx2 {
   static I Select(M m, I a, I b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
   static M SelectMask(M m, M a, M b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
 
+  // As Avx512::SixtiesOfHue, with a separate multiply and add where that has a fused one (the
+  // whole sixties stay 1/120 from an integer, and 60 t and x - 60 t are exact either way).
+  static void SixtiesOfHue(I diff, I den, float hue, float base, I& turns, I& fraction) {
+    constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m256 y = _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
+                                                 _mm256_cvtepi32_ps(den.v)),
+                                   _mm256_set1_ps(hue));
+    const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up);
+    const __m256 x = _mm256_sub_ps(_mm256_round_ps(_mm256_add_ps(y, half), kTrunc), _mm256_set1_ps(base));
+    const __m256 t = _mm256_round_ps(
+        _mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.0f / 60)), _mm256_set1_ps(0.5f / 60)), kTrunc);
+    const __m256 j = _mm256_sub_ps(x, _mm256_mul_ps(t, _mm256_set1_ps(60)));
+    turns = {_mm256_cvttps_epi32(t)};
+    fraction = {_mm256_cvttps_epi32(_mm256_mul_ps(j, _mm256_set1_ps(512.0f / 60)))};
+  }
   // trunc(float(num) / float(den)), each step rounded as IEEE single precision.
   static I TruncQuotient(I num, I den) {
     return {_mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num.v), _mm256_cvtepi32_ps(den.v)))};

@@ -1,10 +1,15 @@
 // One instance driven from several threads at once, its values changing meanwhile, as MLT's
 // sliced rendering does: every frame still comes out as one of the argument sets made it.
+#include <dirent.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +93,105 @@ TEST_P(Threads, ValuesSetWhileOtherFramesRun) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(mismatches.load(), 0);
   filter.destruct(inst);
+}
+
+// Threads of this process now (Linux: its task entries).
+int ProcessThreads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// ProcessThreads() once it equals `expected`, or after about two seconds: a joined thread can
+// still be listed for a moment while the kernel finishes its exit.
+int ThreadsOnceSettledAt(int expected) {
+  int n = ProcessThreads();
+  for (int i = 0; i < 200 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = ProcessThreads();
+  }
+  return n;
+}
+
+// One frame through one instance of its size.
+std::vector<uint32_t> Update(LoadedFilter& f, unsigned w, unsigned h, const std::vector<uint32_t>& in,
+                             double hue) {
+  f0r_instance_t inst = f.construct(w, h);
+  EXPECT_NE(inst, nullptr);
+  std::vector<uint32_t> out(in.size());
+  if (!inst) return out;
+  double sat = 0.7;
+  f.set_param_value(inst, &hue, 0);
+  f.set_param_value(inst, &sat, 1);
+  f.update(inst, 0, in.data(), out.data());
+  f.destruct(inst);
+  return out;
+}
+
+// ffmpeg and GStreamer hand over one frame at a time: a frame larger than one run of pixels
+// goes to the process's threads. Its bytes must be one thread's (each row through an instance
+// one row high, too small to split), for sizes that split unevenly and for several thread
+// counts (the pool takes the affinity's cores when the first instance is made), and no thread
+// may be left once the last instance is gone.
+TEST_P(Threads, SplitFramesGiveOneThreadsBytes) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &saved)) cpus.push_back(c);
+  const int before = ProcessThreads();
+  for (const size_t cores : {size_t{1}, size_t{2}, size_t{3}, cpus.size()}) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t i = 0; i < std::min(cores, cpus.size()); ++i) CPU_SET(cpus[i], &set);
+    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    {
+      // One worker per core the process may use, besides the caller's thread.
+      f0r_instance_t inst = filter.construct(64, 64);
+      ASSERT_NE(inst, nullptr);
+      const int expected = before + static_cast<int>(cores) - 1;
+      EXPECT_EQ(ThreadsOnceSettledAt(expected), expected);
+      filter.destruct(inst);
+    }
+    for (const auto& [w, h] : {std::pair<unsigned, unsigned>{641, 37}, {1000, 77}, {333, 100}}) {
+      SCOPED_TRACE(std::to_string(cores) + " cores, " + std::to_string(w) + "x" + std::to_string(h));
+      const std::vector<uint32_t> in = Words(PatternFrames(w, h, 1, w + h));
+      const std::vector<uint32_t> whole = Update(filter, w, h, in, 0.7);
+      std::vector<uint32_t> rows(in.size());
+      for (unsigned y = 0; y < h; ++y) {
+        const std::vector<uint32_t> row(in.begin() + size_t(y) * w, in.begin() + size_t(y + 1) * w);
+        const std::vector<uint32_t> out = Update(filter, w, 1, row, 0.7);
+        std::copy(out.begin(), out.end(), rows.begin() + size_t(y) * w);
+      }
+      EXPECT_EQ(whole, rows);
+      EXPECT_EQ(ThreadsOnceSettledAt(before), before) << "threads left after the last instance";
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// Loaded, used and unloaded again and again, as a host scanning its filters does: every
+// unload finds no thread of the library running.
+TEST_P(Threads, LoadUseUnloadLeavesNoThread) {
+  const int before = ProcessThreads();
+  const std::vector<uint32_t> in = Words(PatternFrames(640, 90, 1, 3));
+  for (int round = 0; round < 8; ++round) {
+    LoadedFilter f{FilterPath(GetParam())};
+    f0r_instance_t a = f.construct(640, 90), b = f.construct(640, 90);
+    ASSERT_TRUE(a && b);
+    std::vector<uint32_t> outA(in.size()), outB(in.size());
+    std::thread other([&] { f.update(b, 0, in.data(), outB.data()); });
+    f.update(a, 0, in.data(), outA.data());
+    other.join();
+    EXPECT_EQ(outA, outB);
+    f.destruct(a);
+    f.destruct(b);
+    EXPECT_EQ(ThreadsOnceSettledAt(before), before) << "round " << round;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachModel, Threads, ::testing::Values("tinctora", "tinctivo"),

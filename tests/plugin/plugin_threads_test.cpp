@@ -1,7 +1,14 @@
 // One filter instance asked for frames by several threads at once gives what one thread gets.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <dirent.h>
+#endif
+
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include "plugin_harness.h"
 
@@ -10,6 +17,19 @@ namespace {
 
 using host::MakeMemoryClip;
 using host::MakeVideoInfo;
+
+#ifdef __linux__
+// Threads of this process now (its task entries).
+int ProcessThreads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+#endif
 
 void CheckConcurrentFrames(const char* function, bool shareSourceFrames) {
   host::ScriptHost host;
@@ -46,6 +66,57 @@ TEST(PluginThreads, FreshSourceFrames) {
 
 TEST(PluginThreads, SharedSourceFramesCopiedConcurrently) {
   for (const char* f : {"Tinctora", "Tinctivo"}) CheckConcurrentFrames(f, true);
+}
+
+// A host asking for one frame at a time (none of TINCT_HOST_FRAME_THREADS) gets each frame's rows
+// on the process's threads: the same bytes as a host that says it runs frames in parallel, where
+// each frame is adjusted on the asking thread alone; odd sizes, both pixel layouts.
+TEST(PluginThreads, RowsOnThreadsGiveOneThreadsBytes) {
+  const std::string saved = std::getenv("TINCT_HOST_FRAME_THREADS") ? std::getenv("TINCT_HOST_FRAME_THREADS") : "";
+  for (const auto& [w, h, type] : {std::tuple<int, int, int>{1, 1, CS_BGR32}, {97, 35, CS_BGR32},
+                                    {641, 37, CS_BGR24}, {1920, 61, CS_BGR24}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint64_t> hashes[2];
+    for (const bool parallelHost : {false, true}) {
+#ifdef _WIN32
+      _putenv_s("TINCT_HOST_FRAME_THREADS", parallelHost ? "1" : "");
+#else
+      if (parallelHost) {
+        setenv("TINCT_HOST_FRAME_THREADS", "1", 1);
+      } else {
+        unsetenv("TINCT_HOST_FRAME_THREADS");
+      }
+#endif
+#ifdef __linux__
+      // Counted here, not once: a sanitizer's runtime may start a thread of its own meanwhile.
+      const int threadsBefore = ProcessThreads();
+#endif
+      host::ScriptHost host;
+      host.LoadPlugin(TINCT_PLUGIN_PATH);
+      const PClip src = MakeMemoryClip(MakeVideoInfo(w, h, type, 3), {9, false});
+      for (const char* f : {"Tinctora", "Tinctessa", "Tinctivo"}) {
+        const PClip filter = host.Invoke(f, {src, 33, 1.2, -7, 1.1}).AsClip();
+        ASSERT_TRUE(filter);
+        for (int n = 0; n < 3; ++n) hashes[parallelHost].push_back(HashRows(filter->GetFrame(n, host.Environment())));
+#ifdef __linux__
+        // The pool's workers live while the filter does, and only for the one-frame host.
+        if (std::thread::hardware_concurrency() > 1) {
+          EXPECT_EQ(ProcessThreads() > threadsBefore, !parallelHost) << f;
+        }
+#endif
+      }
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+  }
+#ifdef _WIN32
+  _putenv_s("TINCT_HOST_FRAME_THREADS", saved.c_str());
+#else
+  if (saved.empty()) {
+    unsetenv("TINCT_HOST_FRAME_THREADS");
+  } else {
+    setenv("TINCT_HOST_FRAME_THREADS", saved.c_str(), 1);
+  }
+#endif
 }
 
 }  // namespace

@@ -1,21 +1,28 @@
-// Every one of the 16,777,216 colours, RGB32 and RGB24, on every fast path the CPU has, against
-// the scalar path byte for byte. One test per model computes the scalar result once per
-// parameter set and holds every level to it (levels the CPU lacks are reported and skipped).
+// Every one of the 16,777,216 colours, RGB32 and RGB24, on every fast path the CPU has and every
+// form of hue codes and quotients each offers, against the scalar path byte for byte. One test
+// per model computes the scalar result once per parameter set and holds every level and form to
+// it (levels the CPU lacks are reported and skipped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "all_colours.h"
+#include "core/intensity.h"
 #include "core/transform.h"
+#include "core/value_lightness.h"
 #include "cpu_levels.h"
+#include "forced_forms.h"
 #include "parameter_table.h"
 
 namespace tinct {
 namespace {
 
+using fast_path::Forms;
 using testing::CpuHas;
 using testing::ParamCase;
 
@@ -51,6 +58,12 @@ bool SweptOverAllColours(const std::string& name) {
     if (name == n) return true;
   return false;
 #endif
+}
+
+Forms FormsOf(const Transform& t, Model model) {
+  if (model == Model::kIntensity) return {static_cast<const IntensityTransform&>(t).HueCodeSource(), fast_path::kRead};
+  const auto& vl = static_cast<const ValueLightnessTransform&>(t);
+  return {vl.HueCodeSource(), vl.QuotientSource()};
 }
 
 class AllColours : public ::testing::TestWithParam<Model> {};
@@ -90,24 +103,40 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
     for (size_t i = 0; i < kPixels; ++i) std::memcpy(&ref24[i * 3], &ref[i * 4], 3);
 
     for (const SimdLevel l : levels) {
-      SCOPED_TRACE(SimdLevelName(l));
-      const auto fast = MakeTransform(model, pc.params, l);
-      ASSERT_EQ(fast->Level(), l);
+      std::vector<Forms> swept;
+      for (const Forms forms : testing::OfferedForms(model, l)) {
+        std::unique_ptr<const Transform> fast;
+        {
+          const testing::ForcedForms forced({forms});
+          fast = MakeTransform(model, pc.params, l);
+        }
+        ASSERT_EQ(fast->Level(), l);
+        // The forms the instance took: the forced one where its tables allow it, else reads.
+        const Forms took = FormsOf(*fast, model);
+        const std::string name = pc.name;
+        if (name == "defaults" || name == "combined") {
+          EXPECT_EQ(took, forms) << "not proven";
+        }
+        if (std::find(swept.begin(), swept.end(), took) != swept.end()) continue;
+        swept.push_back(took);
+        SCOPED_TRACE(std::string(SimdLevelName(l)) + ", hue codes " + CellSourceName(took.hueCodes) +
+                     ", quotients " + CellSourceName(took.quotients));
 
-      got = source;
-      fast->Process(testing::ViewOf(got));
-      // Alpha is the sentinel in both, so one comparison covers colours and alpha.
-      if (got != ref) {
-        const size_t i = FirstDifference(ref.data(), got.data(), 4);
-        ADD_FAILURE() << "RGB32 differs; "
-                      << (i < kPixels ? Describe(&ref[i * 4], &got[i * 4], i) : "in alpha");
-      }
+        got = source;
+        fast->Process(testing::ViewOf(got));
+        // Alpha is the sentinel in both, so one comparison covers colours and alpha.
+        if (got != ref) {
+          const size_t i = FirstDifference(ref.data(), got.data(), 4);
+          ADD_FAILURE() << "RGB32 differs; "
+                        << (i < kPixels ? Describe(&ref[i * 4], &got[i * 4], i) : "in alpha");
+        }
 
-      got24 = source24;
-      fast->Process(view24);
-      if (got24 != ref24) {
-        const size_t i = FirstDifference(ref.data(), got24.data(), 3);
-        ADD_FAILURE() << "RGB24 differs; " << Describe(&ref[i * 4], &got24[i * 3], i);
+        got24 = source24;
+        fast->Process(view24);
+        if (got24 != ref24) {
+          const size_t i = FirstDifference(ref.data(), got24.data(), 3);
+          ADD_FAILURE() << "RGB24 differs; " << Describe(&ref[i * 4], &got24[i * 3], i);
+        }
       }
     }
   }

@@ -1,22 +1,33 @@
 // The fast paths compute hue codes and (value / lightness) saturation quotients instead of
 // reading them only when their arithmetic equals the instance's own tables in every cell a pixel
 // reaches. A single changed cell must send them back to the tables, with the bytes still those
-// of the scalar path. Which level offers which was measured: AVX-512 computes hue codes and
-// quotients, AVX2 only quotients, SSE4.1 nothing.
+// of the scalar path. AVX-512 and AVX2 offer computed hue codes and quotients, SSE4.1 nothing;
+// which an automatic instance takes is measured on the machine, so these tests force the
+// cheapest computed form first (ComputedFirst), and check the measured ranking separately.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "core/fast_path/level_timing.h"
 #include "core/intensity.h"
 #include "core/value_lightness.h"
 #include "cpu_levels.h"
+#include "forced_forms.h"
 
 namespace tinct {
 namespace {
 
+using testing::ComputedFirst;
 using testing::CpuHas;
+using testing::ForcedForms;
+using fast_path::Forms;
+using fast_path::kInDouble;
+using fast_path::kInSingle;
+using fast_path::kRead;
 
 const Parameters kGrade{20, 1.2, 5, 1.1};
 
@@ -61,20 +72,29 @@ void ExpectComputedAndExact(const ValueLightnessTransform& t, bool hueCodes, boo
 
 bool SameBgr(Bgr a, Bgr b) { return a.b == b.b && a.g == b.g && a.r == b.r; }
 
-// The levels that compute something, and the ones that compute hue codes.
-std::vector<SimdLevel> Levels(bool hueCodes = false) {
+// The levels that compute something (both hue codes and quotients).
+std::vector<SimdLevel> Levels() {
   std::vector<SimdLevel> levels;
   for (const SimdLevel l : {SimdLevel::kAvx2, SimdLevel::kAvx512})
-    if (CpuHas(l) && (!hueCodes || l == SimdLevel::kAvx512)) levels.push_back(l);
+    if (CpuHas(l)) levels.push_back(l);
   return levels;
 }
-bool ComputesHueCodes(SimdLevel l) { return l == SimdLevel::kAvx512; }
+bool ComputesHueCodes(SimdLevel l) { return l == SimdLevel::kAvx2 || l == SimdLevel::kAvx512; }
 
-class ComputedReads : public ::testing::TestWithParam<Model> {};
+// Each test with the computed forms first, whatever this machine measured.
+class ComputedFirstTest : public ::testing::Test {
+ protected:
+  ForcedForms forms_{ComputedFirst()};
+};
+
+class ComputedReads : public ::testing::TestWithParam<Model> {
+ protected:
+  ForcedForms forms_{ComputedFirst()};
+};
 
 TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
-  if (Levels(true).empty()) GTEST_SKIP() << "no level computing hue codes on this CPU";
-  for (const SimdLevel l : Levels(true)) {
+  if (Levels().empty()) GTEST_SKIP() << "no level computing hue codes on this CPU";
+  for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
     auto t = std::make_unique<ValueLightnessTransform>(kGrade, GetParam(), l);
     ASSERT_EQ(t->Level(), l);
@@ -110,15 +130,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
 
 // Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
 // halves that double rounding moves): AVX-512 computes in double precision instead, AVX2 (where
-// that measured slower than gathers) reads.
+// that measured slower than gathers, so it is not offered) reads.
 // (The hue codes' single form here also counts sectors in single precision, and the double form
 // by integer products: both must match the table.)
-TEST(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
+using ComputedReadsInDouble = ComputedFirstTest;
+TEST_F(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   const Parameters p{-0.6, 1.203, 0, 1};
   for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
-    const fast_path::CellSource want = ComputesHueCodes(l) ? fast_path::kInDouble : fast_path::kRead;
+    const fast_path::CellSource want = l == SimdLevel::kAvx512 ? kInDouble : kRead;
     for (const Model mode : {Model::kValue, Model::kLightness}) {
       auto t = std::make_unique<ValueLightnessTransform>(p, mode, l);
       EXPECT_EQ(t->HueCodeSource(), want);
@@ -128,8 +149,9 @@ TEST(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
   }
 }
 
-// Intensity: AVX-512 computes its hue codes; a changed cell sends it back to the codes.
-TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
+// Intensity: AVX2 and AVX-512 compute its hue codes; a changed cell sends them back to the codes.
+using ComputedReadsIntensity = ComputedFirstTest;
+TEST_F(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
   for (const SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!CpuHas(l)) continue;
     SCOPED_TRACE(SimdLevelName(l));
@@ -148,7 +170,8 @@ TEST(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
   }
 }
 
-TEST(ComputedReadsSse41, OnlyReads) {
+using ComputedReadsSse41 = ComputedFirstTest;
+TEST_F(ComputedReadsSse41, OnlyReads) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
   auto t = std::make_unique<ValueLightnessTransform>(kGrade, Model::kValue, SimdLevel::kSse41);
   ASSERT_EQ(t->Level(), SimdLevel::kSse41);
@@ -157,13 +180,118 @@ TEST(ComputedReadsSse41, OnlyReads) {
 
 // A negative saturation factor caps every quotient cell: the fast path reads them, and still
 // computes the hue codes.
-TEST(ComputedReadsNegativeSaturation, QuotientsAreRead) {
+using ComputedReadsNegativeSaturation = ComputedFirstTest;
+TEST_F(ComputedReadsNegativeSaturation, QuotientsAreRead) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   for (const SimdLevel l : Levels()) {
     auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
                                                        Model::kValue, l);
     ASSERT_EQ(t->Level(), l);
     ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
+  }
+}
+
+// An instance takes the first form of the ranking that its level offers and its tables allow.
+TEST(FormChoice, InstanceTakesTheFirstRankedFormItsTablesAllow) {
+  if (Levels().empty()) GTEST_SKIP() << "no fast path computing on this CPU";
+  const Parameters misses{-0.6, 1.203, 0, 1};       // single precision misses both kinds
+  const Parameters negative{40, -0.125, 10, 1};     // quotients must be read
+  const Forms rr{kRead, kRead}, rs{kRead, kInSingle}, sr{kInSingle, kRead}, ss{kInSingle, kInSingle};
+  const Forms dd{kInDouble, kInDouble};
+  for (const SimdLevel l : Levels()) {
+    const bool doubles = l == SimdLevel::kAvx512;
+    const struct {
+      const char* name;
+      Parameters params;
+      fast_path::FormRanking ranking;
+      Forms want;
+    } cases[] = {
+        {"quotients only", kGrade, {rs, ss}, rs},
+        {"hue codes only", kGrade, {sr, ss}, sr},
+        {"reading first", kGrade, {rr, ss}, rr},
+        {"both", kGrade, {ss, rr}, ss},
+        {"single misses", misses, {ss, sr, rs}, rr},
+        {"single misses, double next", misses, {ss, dd, rr}, doubles ? dd : rr},
+        {"negative factor", negative, {ss, rs, sr}, sr},
+        {"not offered first", kGrade, {dd, rs}, doubles ? dd : rs},
+        {"empty ranking", kGrade, {}, rr},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(SimdLevelName(l)) + ": " + c.name);
+      const ForcedForms forced(c.ranking);
+      for (const Model mode : {Model::kValue, Model::kLightness}) {
+        // A negative factor takes lightness to the wide path.
+        if (c.params.sat < 0 && mode == Model::kLightness) continue;
+        auto t = std::make_unique<ValueLightnessTransform>(c.params, mode, l);
+        ASSERT_EQ(t->Level(), l);
+        EXPECT_EQ(t->HueCodeSource(), c.want.hueCodes) << ModelName(mode);
+        EXPECT_EQ(t->QuotientSource(), c.want.quotients) << ModelName(mode);
+        ExpectScalarBytes(*t);
+      }
+      // Intensity has no quotients: a form computing them is never its own.
+      auto t = std::make_unique<IntensityTransform>(c.params, l);
+      const bool hasRowOnly = c.want.quotients == kRead;
+      if (hasRowOnly) {
+        EXPECT_EQ(t->HueCodeSource(), c.want.hueCodes) << "intensity";
+      }
+      ExpectScalarBytes(*t);
+    }
+  }
+}
+
+// Proofs cost a pass over a table each: each runs at most once, and none past the form taken.
+TEST(FormChoice, ProofsRunOnceEachAndOnlyUntilAFormIsTaken) {
+  int hueCalls[fast_path::kCellSources] = {}, quotientCalls[fast_path::kCellSources] = {};
+  const Forms pick = fast_path::FirstProven(
+      {{kInSingle, kInSingle}, {kInSingle, kInDouble}, {kInDouble, kInSingle}, {kRead, kInSingle},
+       {kInDouble, kRead}, {kInSingle, kRead}},
+      [](Forms) { return true; },
+      [&](fast_path::CellSource s) { ++hueCalls[s]; return s == kInDouble; },
+      [&](fast_path::CellSource s) { ++quotientCalls[s]; return s == kInSingle; });
+  EXPECT_EQ(pick, (Forms{kInDouble, kInSingle}));
+  EXPECT_EQ(hueCalls[kRead], 0);
+  EXPECT_EQ(hueCalls[kInSingle], 1);
+  EXPECT_EQ(hueCalls[kInDouble], 1);
+  // The hue code is proved first: ss and sd fail on it, so only ds asks for a quotient proof.
+  EXPECT_EQ(quotientCalls[kInSingle], 1);
+  EXPECT_EQ(quotientCalls[kInDouble], 0);
+}
+
+// The measured ranking: every form a level offers, once, fastest first; an automatic instance
+// whose tables allow every form takes the fastest.
+TEST(FormChoice, MeasuredRankingHoldsEveryOfferedFormFastestFirst) {
+  if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no fast path on this CPU";
+  const WorkTimes& times = MeasuredTimes();
+  for (const Model model : {Model::kValue, Model::kLightness, Model::kIntensity}) {
+    const ModelTimes& t = model == Model::kValue       ? times.value
+                          : model == Model::kLightness ? times.lightness
+                                                       : times.intensity;
+    for (const SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+      if (!CpuHas(l)) continue;
+      SCOPED_TRACE(std::string(ModelName(model)) + " " + SimdLevelName(l));
+      const std::vector<FormTime>& timed = t.forms[static_cast<int>(l)];
+      std::vector<Forms> offered = testing::OfferedForms(model, l);
+      ASSERT_EQ(timed.size(), offered.size());
+      const fast_path::FormRanking ranking = MeasuredFormRanking(model, l);
+      ASSERT_EQ(ranking.size(), timed.size());
+      for (size_t i = 0; i < timed.size(); ++i) {
+        EXPECT_GT(timed[i].seconds, 0);
+        if (i > 0) {
+          EXPECT_LE(timed[i - 1].seconds, timed[i].seconds);
+        }
+        EXPECT_EQ(ranking[i], timed[i].forms);
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), timed[i].forms), 1);
+      }
+      EXPECT_EQ(t.levels[static_cast<int>(l)], timed.front().seconds);
+      const auto inst = MakeTransform(model, kGrade, l);
+      const Forms front = ranking.front();
+      if (model == Model::kIntensity) {
+        EXPECT_EQ(static_cast<const IntensityTransform&>(*inst).HueCodeSource(), front.hueCodes);
+      } else {
+        const auto& vl = static_cast<const ValueLightnessTransform&>(*inst);
+        EXPECT_EQ((Forms{vl.HueCodeSource(), vl.QuotientSource()}), front);
+      }
+    }
   }
 }
 
