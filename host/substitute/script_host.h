@@ -12,6 +12,7 @@
 
 #include "host/interface/clip_object.h"
 #include "host/interface/host_interface.h"
+#include "host/substitute/parameter_string.h"
 
 namespace tinct::host {
 
@@ -29,7 +30,8 @@ class LoadError : public std::runtime_error {
 
 struct FunctionInfo {
   std::string name;
-  std::string params;  // the registered parameter string
+  std::string params;                 // the registered parameter string
+  std::vector<Parameter> parameters;  // what it declares
 };
 
 struct NamedArg {
@@ -60,9 +62,11 @@ class ScriptHost {
   void LoadPlugin(const std::string& path);
   // Registrations, in order.
   std::vector<FunctionInfo> Functions() const;
+  // The function Invoke calls for `name`, letter case aside: its latest registration. False if none.
+  bool Find(const std::string& name, FunctionInfo* out) const;
   // Binds positional + named arguments through the parameter string, calls the creation
-  // callback, returns its result. Throws ScriptError for host binding errors and plugin script
-  // errors. Strings passed in need only live for the call.
+  // callback, returns its result. Throws ScriptError for an unknown function and plugin script
+  // errors, BindError (bind_arguments.h) for arguments the parameters do not take. Strings passed in need only live for the call.
   AVSValue Invoke(const std::string& name, const std::vector<AVSValue>& positional,
                   const std::vector<NamedArg>& named = {});
   // Thread-safe: frames may be requested from many threads.
