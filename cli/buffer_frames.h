@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "cli/av_util.h"
-#include "host/substitute/script_host.h"
+#include "host/substitute/frames.h"
 
 namespace tinct::cli {
 

@@ -20,6 +20,8 @@ extern "C" {
 #include "cli/packed_rgb.h"
 #include "cli/interrupt.h"
 #include "cli/worker_threads.h"
+#include "host/substitute/frames.h"
+#include "host/substitute/source_clips.h"
 
 namespace tinct::cli {
 

@@ -9,6 +9,7 @@
 
 #include "host/interface/ascii_case.h"
 #include "host/substitute/bind_arguments.h"
+#include "host/substitute/frames.h"
 #include "host/substitute/plugin_library.h"
 
 namespace tinct::host {

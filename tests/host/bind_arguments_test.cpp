@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/substitute/bind_arguments.h"
+#include "host/substitute/source_clips.h"
 
 namespace {
 
