@@ -38,7 +38,6 @@ class FrameServer {
               int threads, bool still);
   ~FrameServer();
 
-  const VideoInfo& SourceInfo() const { return sourceInfo_; }
   const VideoInfo& ResultInfo() const { return resultInfo_; }
 
   // Every frame (or the first maxFrames), `threads` at a time, in order. Returns the count.
