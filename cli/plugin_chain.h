@@ -11,11 +11,6 @@
 
 namespace tinct::cli {
 
-// The plugin to load: the --plugin option if given, else $TINCT_PLUGIN, else libtinct.so
-// beside the executable, else the installed one (lib/tinct under the executable's prefix),
-// else the path the build put it at.
-std::string FindPlugin(const std::string& option);
-
 // "Tinctora(clip [, hue=float] [, sat=float] ...)" from a registered parameter string.
 std::string DescribeFunction(const host::FunctionInfo& f);
 
