@@ -47,6 +47,7 @@ class FrameServer {
 
  private:
   struct Sources;
+  class VideoRun;  // one ServeVideo: its reader, workers and writer
   PVideoFrame Produce(int n);
   // The decoded frame as the source clip's frame: adopted in place, moved or converted.
   PVideoFrame ToSource(AVFrame* decoded);

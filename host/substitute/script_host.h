@@ -64,7 +64,8 @@ class ScriptHost {
   bool Find(const std::string& name, FunctionInfo* out) const;
   // Binds positional + named arguments through the parameter string, calls the creation
   // callback, returns its result. Throws ScriptError for an unknown function and plugin script
-  // errors, BindError (bind_arguments.h) for arguments the parameters do not take. Strings passed in need only live for the call.
+  // errors, BindError (bind_arguments.h) for arguments the parameters do not take. Strings
+  // passed in need only live for the call.
   AVSValue Invoke(const std::string& name, const std::vector<AVSValue>& positional,
                   const std::vector<NamedArg>& named = {});
   // Thread-safe: frames may be requested from many threads.
