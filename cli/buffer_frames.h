@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "cli/av_util.h"
-#include "host/substitute/script_host.h"
+#include "host/substitute/frames.h"
 
 namespace tinct::cli {
 
@@ -23,7 +23,6 @@ class FramePool {
   FramePool& operator=(const FramePool&) = delete;
 
   PVideoFrame Get();  // exclusively held; throws std::bad_alloc
-  int Pitch() const { return pitch_; }
 
  private:
   int rowSize_, height_, pitch_;

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "cli/errors.h"
+#include "cli/find_plugin.h"
 #include "cli/frame_pattern.h"
 #include "cli/input_files.h"
 #include "cli/interrupt.h"

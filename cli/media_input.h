@@ -49,7 +49,6 @@ class MediaInput {
   // input is corrupt or truncated, or when the frame size changes. The constructor throws when
   // an image sequence has a gap, naming the first missing file.
   FramePtr NextFrame(const std::function<void(AVPacket*)>& onOther);
-  int64_t FramesDecoded() const { return decoded_; }
   // Reads on without decoding, handing every packet to `each` until it returns false or the
   // input ends; damage here only ends the reading (nothing read now is needed whole).
   void ReadPackets(const std::function<bool(AVPacket*)>& each);

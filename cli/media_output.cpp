@@ -285,7 +285,6 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   err = avformat_write_header(fmt_, &muxOpts);
   av_dict_free(&muxOpts);
   if (err < 0) throw RuntimeError("cannot write the " + plan.muxer + " header: " + AvErrorText(err));
-  headerWritten_ = true;
 }
 
 MediaOutput::~MediaOutput() { CloseFormat(); }

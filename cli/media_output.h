@@ -77,7 +77,6 @@ class MediaOutput {
   PacketPtr pkt_;
   std::mutex mux_;
   int64_t lastPts_ = AV_NOPTS_VALUE;
-  bool headerWritten_ = false;
   bool finished_ = false;
 };
 

@@ -6,20 +6,18 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <map>
 #include <new>
 #include <unordered_map>
 
-#include "cli/audio_trim.h"
 #include "cli/buffer_frames.h"
 #include "cli/errors.h"
 #include "cli/packed_rgb.h"
 #include "cli/interrupt.h"
 #include "cli/worker_threads.h"
+#include "host/substitute/frames.h"
+#include "host/substitute/source_clips.h"
 
 namespace tinct::cli {
 
@@ -99,16 +97,6 @@ void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still, bool ba
 RuntimeError NoMemoryForFrames(const VideoInfo& vi) {
   return RuntimeError("not enough memory for frames of " + std::to_string(vi.width) + "x" + std::to_string(vi.height) +
                       " pixels");
-}
-
-std::exception_ptr NamingMemory(std::exception_ptr e, const VideoInfo& vi) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::bad_alloc&) {
-    return std::make_exception_ptr(NoMemoryForFrames(vi));
-  } catch (...) {
-    return e;
-  }
 }
 
 PVideoFrame NewFrameOrFail(const VideoInfo& vi) {
@@ -231,154 +219,32 @@ FramePtr FrameServer::ToOutput(const PVideoFrame& frame, const OutputPlan& plan)
   return out;
 }
 
-int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress) {
-  if (plan.pixelFormat != rgb_)
-    fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,
-                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, plan.pixelFormat, plan.colour);
-  IScriptEnvironment* env = chain_.Environment();
-
-  std::mutex m;
-  std::condition_variable cv;
-  struct Job {
-    int n;
-    FramePtr frame;
-  };
-  std::deque<Job> todo;
-  std::map<int, FramePtr> ready;
-  const int capacity = threads_ + 3;  // frames between decoding and writing: bounds memory
-  int inFlight = 0;
-  bool inputDone = false, stop = false;
-  int64_t total = 0;
-  std::exception_ptr error;
-
-  auto fail = [&](std::exception_ptr e) {
-    std::lock_guard<std::mutex> lock(m);
-    if (!error) error = NamingMemory(e, sourceInfo_);
-    stop = true;
-    cv.notify_all();
-  };
-
-  if (resultFrames_ >= 0 && (maxFrames < 0 || resultFrames_ < maxFrames)) maxFrames = resultFrames_;
-  WorkerThreads threads(static_cast<size_t>(threads_) + 1, StackForChain(applied_.Calls()));
-  const bool readerStarted = threads.Start([&] {
-    try {
-      AudioTrim audio(in_.Format(), in_.VideoStream(), maxFrames >= 0, [&](AVPacket* pkt) { out.WriteCopied(pkt); });
-      auto onOther = [&](AVPacket* pkt) { audio.Packet(pkt); };
-      int64_t lastPts = AV_NOPTS_VALUE;
-      bool cut = false;
-      for (int64_t n = 0;; ++n) {
-        if (maxFrames >= 0 && n == maxFrames) {
-          cut = lastPts != AV_NOPTS_VALUE;
-          break;
-        }
-        if (Interrupted()) throw RuntimeError("interrupted");
-        FramePtr f = in_.NextFrame(onOther);
-        if (!f) break;
-        if (n >= INT_MAX) throw RuntimeError("input has more frames than a clip can hold");
-        f->pts = f->best_effort_timestamp;
-        if (f->pts != AV_NOPTS_VALUE) audio.KeptFrame(lastPts = f->pts);
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return stop || inFlight < capacity; });
-        if (stop) return;
-        todo.push_back({static_cast<int>(n), std::move(f)});
-        ++inFlight;
-        ++total;
-        cv.notify_all();
-      }
-      if (cut) {
-        // Audio stored after the last kept frame may still start before its end.
-        const VideoProps& p = in_.Props();
-        audio.Cut(lastPts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase)));
-        in_.ReadPackets([&](AVPacket* pkt) { return !Interrupted() && audio.ReadOn(pkt); });
-      } else {
-        audio.Flush();
-      }
-      std::lock_guard<std::mutex> lock(m);
-      inputDone = true;
-      cv.notify_all();
-    } catch (...) {
-      fail(std::current_exception());
-    }
-  });
-  if (!readerStarted) throw RuntimeError(threads.Error());
-
-  // As many workers as can be had, at least one: fewer only take longer.
-  for (int w = 0; w < threads_; ++w) {
-    const bool started = threads.Start([&] {
-      try {
-        for (;;) {
-          Job job;
-          {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return stop || !todo.empty() || inputDone; });
-            if (stop || todo.empty()) return;
-            job = std::move(todo.front());
-            todo.pop_front();
-          }
-          const int64_t pts = job.frame->pts;
-          PVideoFrame source = ToSource(job.frame.get());
-          job.frame.reset();
-          {
-            std::lock_guard<std::mutex> lock(sources_->m);
-            sources_->decoded[job.n] = std::move(source);
-          }
-          PVideoFrame result = result_->GetFrame(job.n, env);
-          {
-            std::lock_guard<std::mutex> lock(sources_->m);
-            sources_->decoded.erase(job.n);
-          }
-          FramePtr encoded = ToOutput(result, plan);
-          encoded->pts = pts;
-          result = PVideoFrame();
-          std::lock_guard<std::mutex> lock(m);
-          ready.emplace(job.n, std::move(encoded));
-          cv.notify_all();
-        }
-      } catch (...) {
-        fail(std::current_exception());
-      }
-    });
-    if (!started) {
-      if (w == 0) fail(std::make_exception_ptr(RuntimeError(threads.Error())));
-      break;
-    }
-  }
-
-  // This thread writes, in frame order.
-  int64_t written = 0;
+std::exception_ptr FrameServer::NamingMemory(std::exception_ptr e) const {
   try {
-    for (;;) {
-      FramePtr next;
-      {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return stop || ready.count(static_cast<int>(written)) || (inputDone && written == total); });
-        if (stop) break;
-        if (inputDone && written == total) break;
-        auto it = ready.find(static_cast<int>(written));
-        next = std::move(it->second);
-        ready.erase(it);
-      }
-      out.WriteVideo(next.get());
-      ++written;
-      {
-        std::lock_guard<std::mutex> lock(m);
-        --inFlight;
-        cv.notify_all();
-      }
-      progress.Update(written);
-    }
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return std::make_exception_ptr(NoMemoryForFrames(sourceInfo_));
   } catch (...) {
-    fail(std::current_exception());
+    return e;
   }
+}
+
+FramePtr FrameServer::ServeFrame(int n, FramePtr decoded, const OutputPlan& plan, IScriptEnvironment* env) {
+  const int64_t pts = decoded->pts;
+  PVideoFrame source = ToSource(decoded.get());
+  decoded.reset();
   {
-    std::lock_guard<std::mutex> lock(m);
-    stop = true;
-    cv.notify_all();
+    std::lock_guard<std::mutex> lock(sources_->m);
+    sources_->decoded[n] = std::move(source);
   }
-  threads.JoinAll();
-  if (error) std::rethrow_exception(error);
-  if (written == 0) throw RuntimeError("input '" + in_.Name() + "' has no frames");
-  return written;
+  PVideoFrame result = result_->GetFrame(n, env);
+  {
+    std::lock_guard<std::mutex> lock(sources_->m);
+    sources_->decoded.erase(n);
+  }
+  FramePtr encoded = ToOutput(result, plan);
+  encoded->pts = pts;
+  return encoded;
 }
 
 void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t frameIndex) {
@@ -448,7 +314,7 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->picture = PVideoFrame();
   }
-  if (error) std::rethrow_exception(NamingMemory(error, sourceInfo_));
+  if (error) std::rethrow_exception(NamingMemory(error));
 
   if (plan.pixelFormat != rgb_)
     fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,

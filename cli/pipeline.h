@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,7 +39,6 @@ class FrameServer {
               int threads, bool still);
   ~FrameServer();
 
-  const VideoInfo& SourceInfo() const { return sourceInfo_; }
   const VideoInfo& ResultInfo() const { return resultInfo_; }
 
   // Every frame (or the first maxFrames), `threads` at a time, in order. Returns the count.
@@ -48,6 +48,11 @@ class FrameServer {
 
  private:
   struct Sources;
+  class VideoRun;  // one ServeVideo: its reader, workers and writer (video_run.cpp)
+  // Frame n of the result, ready for the encoder, from the decoded input frame n.
+  FramePtr ServeFrame(int n, FramePtr decoded, const OutputPlan& plan, IScriptEnvironment* env);
+  // `e`, or for a refused allocation an error naming the frames it was for.
+  std::exception_ptr NamingMemory(std::exception_ptr e) const;
   PVideoFrame Produce(int n);
   // The decoded frame as the source clip's frame: adopted in place, moved or converted.
   PVideoFrame ToSource(AVFrame* decoded);

@@ -1,35 +1,15 @@
 #include "cli/plugin_chain.h"
 
-#include <unistd.h>
-
-#include <cctype>
-#include <cstdlib>
 #include <exception>
 #include <new>
 
 #include "cli/checked_clip.h"
 #include "cli/errors.h"
-
-#ifndef TINCT_DEFAULT_PLUGIN
-#define TINCT_DEFAULT_PLUGIN ""
-#endif
-#ifndef TINCT_INSTALLED_PLUGIN_DIR
-#define TINCT_INSTALLED_PLUGIN_DIR "../lib/tinct"
-#endif
+#include "host/substitute/bind_arguments.h"
 
 namespace tinct::cli {
 
 namespace {
-
-bool Exists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
-
-std::string ExecutableDir() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string exe(buf, static_cast<size_t>(n));
-  return exe.substr(0, exe.find_last_of('/'));
-}
 
 const char* TypeWord(char t) {
   switch (t) {
@@ -44,37 +24,10 @@ const char* TypeWord(char t) {
 
 }  // namespace
 
-std::string FindPlugin(const std::string& option) {
-  if (!option.empty()) return option;
-  if (const char* env = std::getenv("TINCT_PLUGIN"); env && *env) return env;
-  const std::string dir = ExecutableDir();
-  for (const std::string& candidate : {dir + "/libtinct.so", dir + "/" TINCT_INSTALLED_PLUGIN_DIR "/libtinct.so"})
-    if (Exists(candidate)) return candidate;
-  if (Exists(TINCT_DEFAULT_PLUGIN)) return TINCT_DEFAULT_PLUGIN;
-  return dir + "/libtinct.so";  // not there: loading it gives the message
-}
-
-std::vector<DeclaredParam> ParseParams(const std::string& p) {
-  std::vector<DeclaredParam> out;
-  for (size_t i = 0; i < p.size();) {
-    DeclaredParam param{0, {}};
-    if (p[i] == '[') {
-      size_t close = p.find(']', i);
-      if (close == std::string::npos) break;
-      param.name = p.substr(i + 1, close - i - 1);
-      i = close + 1;
-    }
-    if (i >= p.size()) break;
-    param.type = p[i++];
-    out.push_back(param);
-  }
-  return out;
-}
-
 std::string DescribeFunction(const host::FunctionInfo& f) {
   std::string out = f.name + "(";
   bool first = true;
-  for (const DeclaredParam& p : ParseParams(f.params)) {
+  for (const host::Parameter& p : f.parameters) {
     if (p.name.empty())
       out += (first ? "" : ", ") + std::string(TypeWord(p.type));
     else
@@ -86,23 +39,6 @@ std::string DescribeFunction(const host::FunctionInfo& f) {
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-bool Fits(char type, ScriptValue::Kind kind) {
-  switch (type) {
-    case 'f': return kind == ScriptValue::Kind::Float || kind == ScriptValue::Kind::Int;
-    case 'i': return kind == ScriptValue::Kind::Int;
-    case 's': return kind == ScriptValue::Kind::String;
-    case 'b': return kind == ScriptValue::Kind::Bool;
-    default: return false;
-  }
-}
-
 const char* KindWord(ScriptValue::Kind k) {
   switch (k) {
     case ScriptValue::Kind::Int: return "an integer";
@@ -112,43 +48,61 @@ const char* KindWord(ScriptValue::Kind k) {
   }
 }
 
-// Checks names and types against the registration first, so that the message can point at
-// the argument itself; the host's binding has the last word. Returns the function's registered name.
-std::string CheckArguments(const ScriptCall& call, const std::vector<host::FunctionInfo>& functions) {
-  const host::FunctionInfo* f = nullptr;
-  for (const host::FunctionInfo& candidate : functions)
-    if (SameName(candidate.name, call.name)) f = &candidate;
-  if (!f) {
-    std::string known;
-    for (const host::FunctionInfo& candidate : functions) known += (known.empty() ? "" : ", ") + candidate.name;
-    throw RuntimeError("script error at column " + std::to_string(call.column) + ": unknown function \"" +
-                       call.name + "\" (the plugin has " + known + ")");
+// The function a call names, as registered.
+host::FunctionInfo FindFunction(const host::ScriptHost& host, const ScriptCall& call) {
+  host::FunctionInfo f;
+  if (host.Find(call.name, &f)) return f;
+  std::string known;
+  for (const host::FunctionInfo& candidate : host.Functions()) known += (known.empty() ? "" : ", ") + candidate.name;
+  throw RuntimeError("script error at column " + std::to_string(call.column) + ": unknown function \"" + call.name +
+                     "\" (the plugin has " + known + ")");
+}
+
+// The script's argument a binding failure is about: the host counts positional arguments from
+// the clip before (0), and a call's named arguments follow its positional ones (script.h). Null
+// for the clip, and for failures about the call as a whole (given twice, missing), which keep
+// the host's words.
+const ScriptArg* FailedArgument(const ScriptCall& call, const host::BindFailure& failure) {
+  using Kind = host::BindFailure::Kind;
+  if (failure.kind != Kind::kTooMany && failure.kind != Kind::kUnknownName && failure.kind != Kind::kWrongType)
+    return nullptr;
+  if (!failure.named && failure.argument == 0) return nullptr;
+  size_t positional = 0;
+  while (positional < call.args.size() && call.args[positional].name.empty()) ++positional;
+  const size_t index = failure.named ? positional + failure.argument : failure.argument - 1;
+  return index < call.args.size() ? &call.args[index] : nullptr;
+}
+
+const char* ExpectedWord(char type) {
+  switch (type) {
+    case 'i': return "an integer";
+    case 'f': return "a number";
+    case 's': return "a string";
+    case 'b': return "true or false";
+    default: return "a clip";
   }
-  const std::vector<DeclaredParam> params = ParseParams(f->params);
-  size_t position = 1;  // 0 is the clip from before
-  for (const ScriptArg& a : call.args) {
-    const std::string where = "script error at column " + std::to_string(a.column) + ": ";
-    const DeclaredParam* p = nullptr;
-    if (a.name.empty()) {
-      if (position >= params.size())
-        throw RuntimeError(where + f->name + " takes at most " + std::to_string(params.size() - 1) +
-                           " argument" + (params.size() == 2 ? "" : "s") + " after the clip");
-      p = &params[position++];
-    } else {
-      for (const DeclaredParam& q : params)
-        if (!q.name.empty() && SameName(q.name, a.name)) p = &q;
-      if (!p) {
-        std::string names;
-        for (const DeclaredParam& q : params)
-          if (!q.name.empty()) names += (names.empty() ? "" : ", ") + q.name;
-        throw RuntimeError(where + f->name + " has no argument \"" + a.name + "\" (expected one of " + names + ")");
-      }
+}
+
+// What tinct says about an argument the binding failed on, at that argument's column.
+std::string ArgumentMessage(const host::FunctionInfo& f, const host::BindFailure& failure, const ScriptArg& a) {
+  const std::string where = "script error at column " + std::to_string(a.column) + ": ";
+  const std::vector<host::Parameter>& params = f.parameters;
+  switch (failure.kind) {
+    case host::BindFailure::Kind::kTooMany:
+      return where + f.name + " takes at most " + std::to_string(params.size() - 1) + " argument" +
+             (params.size() == 2 ? "" : "s") + " after the clip";
+    case host::BindFailure::Kind::kUnknownName: {
+      std::string names;
+      for (const host::Parameter& q : params)
+        if (q.optional()) names += (names.empty() ? "" : ", ") + q.name;
+      return where + f.name + " has no argument \"" + a.name + "\" (expected one of " + names + ")";
     }
-    if (!Fits(p->type, a.value.kind))
-      throw RuntimeError(where + "expected " + (p->type == 'i' ? "an integer" : p->type == 'f' ? "a number" : p->type == 's' ? "a string" : p->type == 'b' ? "true or false" : "a clip") +
-                         (p->name.empty() ? "" : " for " + p->name) + ", found " + KindWord(a.value.kind));
+    default: {
+      const host::Parameter& p = params[failure.parameter];
+      return where + "expected " + ExpectedWord(p.type) + (p.name.empty() ? "" : " for " + p.name) + ", found " +
+             KindWord(a.value.kind);
+    }
   }
-  return f->name;
 }
 
 }  // namespace
@@ -187,9 +141,9 @@ AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PCli
   } catch (const std::bad_alloc&) {
     throw RuntimeError("not enough memory for a chain of " + std::to_string(calls.size()) + " calls");
   }
-  const std::vector<host::FunctionInfo> functions = host_.Functions();
   for (const ScriptCall& call : calls) {
-    const std::string name = CheckArguments(call, functions);
+    const host::FunctionInfo f = FindFunction(host_, call);
+    const std::string& name = f.name;
     std::vector<AVSValue> positional{AVSValue(chain.Result())};
     std::vector<host::NamedArg> named;
     for (const ScriptArg& a : call.args) {
@@ -212,6 +166,9 @@ AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PCli
       chain.Add(CheckedCall(result.AsClip(), name, call.column, bands));
     } catch (const RuntimeError&) {
       throw;
+    } catch (const host::BindError& e) {
+      const ScriptArg* a = FailedArgument(call, e.failure());
+      throw RuntimeError(a ? ArgumentMessage(f, e.failure(), *a) : where + e.what());
     } catch (const host::ScriptError& e) {
       throw RuntimeError(where + e.what());
     } catch (const std::bad_alloc&) {

@@ -11,18 +11,6 @@
 
 namespace tinct::cli {
 
-// The plugin to load: the --plugin option if given, else $TINCT_PLUGIN, else libtinct.so
-// beside the executable, else the installed one (lib/tinct under the executable's prefix),
-// else the path the build put it at.
-std::string FindPlugin(const std::string& option);
-
-struct DeclaredParam {
-  char type;         // 'c', 'f', 'i', 's', 'b'
-  std::string name;  // empty: positional only
-};
-// The parameters a registered parameter string declares, in order.
-std::vector<DeclaredParam> ParseParams(const std::string& params);
-
 // "Tinctora(clip [, hue=float] [, sat=float] ...)" from a registered parameter string.
 std::string DescribeFunction(const host::FunctionInfo& f);
 

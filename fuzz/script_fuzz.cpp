@@ -8,6 +8,8 @@
 #include "cli/errors.h"
 #include "cli/plugin_chain.h"
 #include "cli/script.h"
+#include "host/substitute/frames.h"
+#include "host/substitute/source_clips.h"
 
 using namespace tinct;
 

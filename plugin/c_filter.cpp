@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "plugin/ascii_compare.h"
+#include "host/interface/ascii_case.h"
 #include "plugin/c_formats.h"
 #include "plugin/c_host_functions.h"
 #include "plugin/messages.h"

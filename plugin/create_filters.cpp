@@ -5,7 +5,7 @@
 // then nothing has been allocated either.
 #include "plugin/create_filters.h"
 
-#include "plugin/ascii_compare.h"
+#include "host/interface/ascii_case.h"
 #include "plugin/filters.h"
 #include "plugin/messages.h"
 

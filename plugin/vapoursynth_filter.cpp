@@ -10,7 +10,7 @@
 #include <new>
 
 #include "core/transform.h"
-#include "plugin/ascii_compare.h"
+#include "host/interface/ascii_case.h"
 #include "plugin/messages.h"
 
 namespace tinct::plugin {

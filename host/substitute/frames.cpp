@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "host/substitute/script_host.h"
+#include "host/substitute/frames.h"
 
 namespace tinct::host {
 namespace {

@@ -7,16 +7,16 @@
 #include <deque>
 #include <mutex>
 
-#include "host/substitute/parameter_string.h"
+#include "host/interface/ascii_case.h"
+#include "host/substitute/bind_arguments.h"
+#include "host/substitute/frames.h"
 #include "host/substitute/plugin_library.h"
 
 namespace tinct::host {
 namespace {
 
 struct Registration {
-  std::string name;
-  std::string params;
-  std::vector<Parameter> parsed;
+  FunctionInfo info;
   ApplyFunc apply;
   void* userData;
 };
@@ -38,15 +38,6 @@ __attribute__((noinline))
 bool RunDiscardingFrames(void (*call)(void*), void* data, JumpContext* ctx) {
   if (setjmp(ctx->jump) != 0) return false;
   call(data);
-  return true;
-}
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
   return true;
 }
 
@@ -113,12 +104,12 @@ struct ScriptHost::Impl final : IScriptEnvironment {
     // Called from inside the plugin: report problems after it returns, never throw through it.
     Impl* self = Self(env);
     std::lock_guard<std::mutex> lock(self->mutex);
-    Registration r{name ? name : "", params ? params : "", {}, apply, userData};
+    Registration r{{name ? name : "", params ? params : "", {}}, apply, userData};
     std::string why;
-    if (r.name.empty() || !apply) {
+    if (r.info.name.empty() || !apply) {
       self->registrationErrors.push_back("a function without a name or callback");
-    } else if (!ParseParameterString(r.params, &r.parsed, &why)) {
-      self->registrationErrors.push_back(r.name + ": parameter string \"" + r.params + "\": " + why);
+    } else if (!ParseParameterString(r.info.params, &r.info.parameters, &why)) {
+      self->registrationErrors.push_back(r.info.name + ": parameter string \"" + r.info.params + "\": " + why);
     } else {
       self->registrations.push_back(std::move(r));
     }
@@ -140,10 +131,7 @@ struct ScriptHost::Impl final : IScriptEnvironment {
   static bool AVSC_CC FunctionExistsSlot(IScriptEnvironment* env, const char* name) {
     Impl* self = Self(env);
     std::lock_guard<std::mutex> lock(self->mutex);
-    for (const Registration& r : self->registrations) {
-      if (name && SameIgnoringAsciiCase(r.name, name)) return true;
-    }
-    return false;
+    return name && self->Latest(name);
   }
 
   static PVideoFrame* AVSC_CC NewVideoFrameSlot(IScriptEnvironment*, PVideoFrame* result, const VideoInfo* vi, int) {
@@ -153,6 +141,13 @@ struct ScriptHost::Impl final : IScriptEnvironment {
   static bool AVSC_CC MakeWritableSlot(IScriptEnvironment*, PVideoFrame* pvf) { return MakeFrameWritable(pvf); }
 
   static AvsCount AVSC_CC GetCPUFlagsSlot(IScriptEnvironment*) { return 0; }  // no claims about the CPU
+
+  // The latest registration of a name wins, as a later plugin overrides an earlier one. Under `mutex`.
+  const Registration* Latest(const std::string& name) const {
+    for (auto it = registrations.rbegin(); it != registrations.rend(); ++it)
+      if (EqualsIgnoringAsciiCase(it->info.name, name)) return &*it;
+    return nullptr;
+  }
 
   char* Save(std::string text) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -234,8 +229,15 @@ void ScriptHost::LoadPlugin(const std::string& path) {
 std::vector<FunctionInfo> ScriptHost::Functions() const {
   std::lock_guard<std::mutex> lock(impl->mutex);
   std::vector<FunctionInfo> out;
-  for (const Registration& r : impl->registrations) out.push_back({r.name, r.params});
+  for (const Registration& r : impl->registrations) out.push_back(r.info);
   return out;
+}
+
+bool ScriptHost::Find(const std::string& name, FunctionInfo* out) const {
+  std::lock_guard<std::mutex> lock(impl->mutex);
+  const Registration* r = impl->Latest(name);
+  if (r) *out = r->info;
+  return r != nullptr;
 }
 
 AVSValue ScriptHost::Invoke(const std::string& name, const std::vector<AVSValue>& positional,
@@ -243,14 +245,11 @@ AVSValue ScriptHost::Invoke(const std::string& name, const std::vector<AVSValue>
   Registration r;
   {
     std::lock_guard<std::mutex> lock(impl->mutex);
-    // The latest registration of a name wins, as a later plugin overrides an earlier one.
-    auto& regs = impl->registrations;
-    auto it = regs.rbegin();
-    while (it != regs.rend() && !SameIgnoringAsciiCase(it->name, name)) ++it;
-    if (it == regs.rend()) throw ScriptError("unknown function \"" + name + "\"");
-    r = *it;
+    const Registration* latest = impl->Latest(name);
+    if (!latest) throw ScriptError("unknown function \"" + name + "\"");
+    r = *latest;
   }
-  const std::vector<AVSValue> slots = BindArguments(r.name, r.parsed, positional, named);
+  const std::vector<AVSValue> slots = BindArguments(r.info.name, r.info.parameters, positional, named);
   const AVSValue args(slots.data(), static_cast<int>(slots.size()));
   // The callee constructs the result in `slot` and destroys the argument it got by value; on a
   // script error neither happens.

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "shell.h"
+#include "host/substitute/frames.h"
+#include "host/substitute/source_clips.h"
 
 namespace tinct::clitest {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/substitute/script_host.h"
+#include "host/substitute/source_clips.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/substitute/script_host.h"
+#include "host/substitute/frames.h"
+#include "host/substitute/source_clips.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/substitute/script_host.h"
+#include "host/substitute/source_clips.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Frames owned by the host: made writable, adjusted in place, hashed for the Linux comparison.
 #include "cases.h"
-#include "frame_pattern.h"
+#include "source_bytes_and_hash.h"
 #include "host_frames.h"
 
 namespace msvc_host {

@@ -1,6 +1,6 @@
 #include "host_session.h"
 
-#include "frame_pattern.h"
+#include "source_bytes_and_hash.h"
 #include "host_frames.h"
 
 namespace msvc_host {

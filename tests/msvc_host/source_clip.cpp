@@ -1,6 +1,6 @@
 #include "source_clip.h"
 
-#include "frame_pattern.h"
+#include "source_bytes_and_hash.h"
 #include "guarded_calls.h"
 #include "host_frames.h"
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/transform.h"
+#include "host/substitute/frames.h"
 #include "host/substitute/script_host.h"
+#include "host/substitute/source_clips.h"
 
 namespace tinct::test {
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "host/substitute/frames.h"
 #include "host/substitute/script_host.h"
+#include "host/substitute/source_clips.h"
 
 namespace tinct::vstest {
 

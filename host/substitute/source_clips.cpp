@@ -1,8 +1,10 @@
 // Source clips of the substitute host: deterministic in-memory frames, and frames from a callback.
+#include "host/substitute/source_clips.h"
+
 #include <utility>
 #include <vector>
 
-#include "host/substitute/script_host.h"
+#include "host/substitute/frames.h"
 
 namespace tinct::host {
 namespace {
@@ -18,7 +20,8 @@ uint32_t Mix(uint32_t seed, uint32_t stream, uint64_t position) {
   return static_cast<uint32_t>(x);
 }
 
-// Audio and parity answers shared by both clips.
+// What both clips share: their VideoInfo, and no use for cache hints. Frames, audio and parity
+// each clip answers itself.
 class SourceClip : public ClipObject {
  public:
   explicit SourceClip(const VideoInfo& v) : vi(v) {}
