@@ -8,7 +8,8 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
 endif()
 
 # tinct_add_gtest(target [LABELS ...]): one CTest per test case natively; one per program under
-# wine, where listing the cases would start wine at build time.
+# wine, where listing the cases would start wine at build time. Cases are named by their suites'
+# name generators; the printed parameter (raw bytes for a struct) is left out of the name.
 function(tinct_add_gtest target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
@@ -19,9 +20,9 @@ function(tinct_add_gtest target)
     endif()
   else()
     if(ARG_LABELS)
-      gtest_discover_tests(${target} PROPERTIES LABELS "${ARG_LABELS}")
+      gtest_discover_tests(${target} NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}")
     else()
-      gtest_discover_tests(${target})
+      gtest_discover_tests(${target} NO_PRETTY_VALUES)
     endif()
   endif()
 endfunction()
