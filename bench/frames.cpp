@@ -20,7 +20,8 @@ TestFrame FromBgr24(std::string name, std::vector<uint8_t> bgr24) {
 TestFrame FfmpegTestFrame() {
   // Frame 30 of the pattern: its gradients, text and moving shapes are all on screen.
   const char* cmd =
-      "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080:rate=25 -vf 'select=eq(n\\,30)' "
+      "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080:rate=25 -vf "
+      "'select=eq(n\\,30)' "
       "-frames:v 1 -f rawvideo -pix_fmt bgr24 -";
   FILE* p = popen(cmd, "r");
   if (!p) throw std::runtime_error("cannot start ffmpeg");
@@ -40,7 +41,8 @@ TestFrame RawBgraFrame(std::string name, const std::string& path) {
   const bool longer = std::fgetc(f) != EOF;
   std::fclose(f);
   if (got != bgra.size() || longer)
-    throw std::runtime_error(path + " is not one 1920x1080 BGRA frame (" + std::to_string(bgra.size()) +
+    throw std::runtime_error(path + " is not one 1920x1080 BGRA frame (" +
+                             std::to_string(bgra.size()) +
                              " bytes): " + (longer ? "longer" : std::to_string(got) + " bytes"));
   std::vector<uint8_t> bgr24(kPixels * 3);
   for (size_t i = 0; i < kPixels; ++i)
@@ -53,8 +55,8 @@ TestFrame GradientFrame() {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       uint8_t* p = &bytes[(size_t(y) * kWidth + x) * 3];
-      p[0] = static_cast<uint8_t>(255 * x / (kWidth - 1));                  // blue left to right
-      p[1] = static_cast<uint8_t>(255 * y / (kHeight - 1));                 // green top to bottom
+      p[0] = static_cast<uint8_t>(255 * x / (kWidth - 1));   // blue left to right
+      p[1] = static_cast<uint8_t>(255 * y / (kHeight - 1));  // green top to bottom
       p[2] = static_cast<uint8_t>(255 - 255 * (x + y) / (kWidth + kHeight - 2));  // red diagonal
     }
   return FromBgr24("gradient", std::move(bytes));

@@ -39,9 +39,10 @@ const std::vector<uint32_t>& Frame() {
 }
 
 void SetRates(benchmark::State& st) {
-  st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
-  st.counters["Mpix/s"] =
-      benchmark::Counter(double(kPixels) * double(st.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  st.counters["frames/s"] =
+      benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["Mpix/s"] = benchmark::Counter(double(kPixels) * double(st.iterations()) / 1e6,
+                                             benchmark::Counter::kIsRate);
 }
 
 void BmUpdate(benchmark::State& st, Filter filter, bool changeEveryFrame) {
@@ -74,13 +75,15 @@ void BmTableBuild(benchmark::State& st, Filter filter) {
 
 int Register() {
   for (const Filter& f : kFilters) {
-    benchmark::RegisterBenchmark((std::string("frei0r_update/") + f.name + "/values_kept").c_str(), BmUpdate,
-                                 f, false)
+    benchmark::RegisterBenchmark((std::string("frei0r_update/") + f.name + "/values_kept").c_str(),
+                                 BmUpdate, f, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
-        (std::string("frei0r_update/") + f.name + "/hue_changed_every_frame").c_str(), BmUpdate, f, true)
+        (std::string("frei0r_update/") + f.name + "/hue_changed_every_frame").c_str(), BmUpdate, f,
+        true)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("frei0r_table_build/") + f.name).c_str(), BmTableBuild, f)
+    benchmark::RegisterBenchmark((std::string("frei0r_table_build/") + f.name).c_str(),
+                                 BmTableBuild, f)
         ->Unit(benchmark::kMillisecond);
   }
   return 0;

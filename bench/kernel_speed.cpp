@@ -32,7 +32,8 @@ double MedianSeconds(const Transform& t, const std::vector<uint8_t>& source, int
     std::memcpy(frame.data(), source.data(), source.size());
     const auto start = std::chrono::steady_clock::now();
     t.Process(FrameView{frame.data(), kWidth * step, kWidth * step, kHeight, step});
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::nth_element(times.begin(), times.begin() + passes / 2, times.end());
   return times[passes / 2];

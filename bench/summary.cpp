@@ -62,8 +62,9 @@ void PrintHeader(const SummaryInput& in) {
 
 }  // namespace
 
-double KernelFigures::Mpix(const std::string& build, const std::string& model, const std::string& frame,
-                           const std::string& format, const std::string& level) const {
+double KernelFigures::Mpix(const std::string& build, const std::string& model,
+                           const std::string& frame, const std::string& format,
+                           const std::string& level) const {
   const auto it = mpix.find(build + "/" + model + "/" + frame + "/" + format + "/" + level);
   return it == mpix.end() ? 0 : it->second;
 }
@@ -83,7 +84,8 @@ KernelFigures ReadKernelFigures(const std::string& path) {
     std::istringstream fields(line);
     std::string build, model, frame, format, level;
     double v = 0;
-    if (!(fields >> build >> model >> frame >> format >> level >> v) || (build != "linux" && build != "dll"))
+    if (!(fields >> build >> model >> frame >> format >> level >> v) ||
+        (build != "linux" && build != "dll"))
       throw std::runtime_error(path + ": not a kernel figure: " + line);
     k.mpix[build + "/" + model + "/" + frame + "/" + format + "/" + level] = v;
   }
@@ -102,10 +104,10 @@ void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
     if (f.median && !median) continue;
     const auto it = run.counters.find("Mpix/s");
     f.mpix = it != run.counters.end() ? it->second.value : 0;
-    f.micros = run.GetAdjustedRealTime() *
-               (run.time_unit == benchmark::kMicrosecond ? 1
-                : run.time_unit == benchmark::kMillisecond ? 1e3
-                : run.time_unit == benchmark::kNanosecond ? 1e-3 : 1e6);
+    f.micros = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond   ? 1
+                                            : run.time_unit == benchmark::kMillisecond ? 1e3
+                                            : run.time_unit == benchmark::kNanosecond  ? 1e-3
+                                                                                       : 1e6);
     f.median = median;
   }
 }
@@ -121,16 +123,21 @@ double CollectingReporter::Micros(const std::string& name) const {
 }
 
 void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
-  std::printf("\n== tinct speed summary: %s, %s of %d run%s, 1920x1080 frames\n", CpuModel().c_str(),
-              in.repetitions > 1 ? "medians" : "one", in.repetitions, in.repetitions > 1 ? "s" : "");
-  std::printf("   widest level on this CPU: %s; automatic choice, as timed: %s\n", in.bestLevel.c_str(),
-              in.measuredLevels.c_str());
+  std::printf("\n== tinct speed summary: %s, %s of %d run%s, 1920x1080 frames\n",
+              CpuModel().c_str(), in.repetitions > 1 ? "medians" : "one", in.repetitions,
+              in.repetitions > 1 ? "s" : "");
+  std::printf("   widest level on this CPU: %s; automatic choice, as timed: %s\n",
+              in.bestLevel.c_str(), in.measuredLevels.c_str());
   if (!in.formChoices.empty()) {
-    std::printf("   hue codes / quotients read or computed (single, double precision), as timed at start-up\n"
-                "   on a 2048-pixel block, fastest first (an instance takes the first its tables prove exact):\n");
+    std::printf(
+        "   hue codes / quotients read or computed (single, double precision), as timed at "
+        "start-up\n"
+        "   on a 2048-pixel block, fastest first (an instance takes the first its tables prove "
+        "exact):\n");
     for (const std::string& line : in.formChoices) std::printf("     %s\n", line.c_str());
   }
-  std::printf("   OpenCV single-threaded; Mpix/s unless noted; best: the fastest level of the row\n\n");
+  std::printf(
+      "   OpenCV single-threaded; Mpix/s unless noted; best: the fastest level of the row\n\n");
 
   Range bestCv, bestCeil, dllLinux;
   int dllMissing = 0;
@@ -144,7 +151,8 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
         std::printf("%-8s %-6s %-9s", frame.c_str(), fmt, model);
         double best = 0, slowest = 0;
         for (const std::string& l : in.levels) {
-          const double v = r.Mpix(std::string("tinct/") + model + "/" + frame + "/" + fmt + "/" + l);
+          const double v =
+              r.Mpix(std::string("tinct/") + model + "/" + frame + "/" + fmt + "/" + l);
           std::printf(" %6.1f", v);
           best = std::max(best, v);
           if (l == "scalar" || v <= 0) continue;
@@ -181,8 +189,11 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
     }
   }
   if (!in.kernel.Empty()) {
-    std::printf("\n   DLL: kernel_speed.exe, the Win32 build, under wine; DLL best/Linux: its best level over the\n"
-                "   best of the Linux kernel_speed run alternately with it on the same core (not tinct_bench's)\n");
+    std::printf(
+        "\n   DLL: kernel_speed.exe, the Win32 build, under wine; DLL best/Linux: its best level "
+        "over the\n"
+        "   best of the Linux kernel_speed run alternately with it on the same core (not "
+        "tinct_bench's)\n");
     for (const std::string& note : in.kernel.notes) std::printf("   %s\n", note.c_str());
   }
 
@@ -194,7 +205,8 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
                   r.Mpix("opencv_hls/" + frame + "/" + fmt));
   for (const char* fmt : {"rgb32", "rgb24"})
     std::printf("  ceiling %s: memcpy %7.1f   in-place 256-entry LUT per channel %7.1f\n", fmt,
-                r.Mpix(std::string("ceiling_memcpy/") + fmt), r.Mpix(std::string("ceiling_trivial/") + fmt));
+                r.Mpix(std::string("ceiling_memcpy/") + fmt),
+                r.Mpix(std::string("ceiling_trivial/") + fmt));
 
   std::printf("\nTable build per instance (microseconds, allocation included):\n");
   double worstBuild = 0;
@@ -218,30 +230,36 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
     if (t1 <= 0 || p1 <= 0 || tv <= 0 || pv <= 0) continue;
     const double ratio = (tv / t1) / (pv / p1);
     if (t > 1) worstScaling = std::min(worstScaling, ratio);
-    std::printf("  %7d %10.1f %7.2fx %10.1f %7.2fx %11.0f%%\n", t, tv, tv / t1, pv, pv / p1, 100 * ratio);
+    std::printf("  %7d %10.1f %7.2fx %10.1f %7.2fx %11.0f%%\n", t, tv, tv / t1, pv, pv / p1,
+                100 * ratio);
   }
 
   std::printf("\nTargets:\n");
   if (bestCv.count > 0)
-    std::printf("  every row's best level >= 4x OpenCV HSV round trip: %s (worst %.2fx, %s; depends on\n"
-                "    the CPU: widest level %s)\n",
-                Mark(bestCv.lo >= 4), bestCv.lo, bestCv.loAt.c_str(), in.bestLevel.c_str());
+    std::printf(
+        "  every row's best level >= 4x OpenCV HSV round trip: %s (worst %.2fx, %s; depends on\n"
+        "    the CPU: widest level %s)\n",
+        Mark(bestCv.lo >= 4), bestCv.lo, bestCv.loAt.c_str(), in.bestLevel.c_str());
   if (bestCeil.count > 0)
-    std::printf("  every row's best level >= 0.85 of the in-place LUT ceiling: %s (worst %.2f, %s; depends\n"
-                "    on the CPU: widest level %s)\n",
-                Mark(bestCeil.lo >= 0.85), bestCeil.lo, bestCeil.loAt.c_str(), in.bestLevel.c_str());
+    std::printf(
+        "  every row's best level >= 0.85 of the in-place LUT ceiling: %s (worst %.2f, %s; "
+        "depends\n"
+        "    on the CPU: widest level %s)\n",
+        Mark(bestCeil.lo >= 0.85), bestCeil.lo, bestCeil.loAt.c_str(), in.bestLevel.c_str());
   // The DLL is what a frame-server user runs: it must not be more than 15% slower than Linux
   // (faster is fine).
   if (in.kernel.Empty()) {
     std::printf("  each DLL level >= 0.85 of Linux's: not measured (no Win32 DLL figures)\n");
   } else if (dllLinux.count > 0) {
-    std::printf("  each DLL level >= 0.85 of Linux's (kernel_speed): %s (worst %.2f, %s; range %.2f-%.2f",
-                Mark(dllLinux.lo >= 0.85 && dllMissing == 0), dllLinux.lo, dllLinux.loAt.c_str(),
-                dllLinux.lo, dllLinux.hi);
+    std::printf(
+        "  each DLL level >= 0.85 of Linux's (kernel_speed): %s (worst %.2f, %s; range %.2f-%.2f",
+        Mark(dllLinux.lo >= 0.85 && dllMissing == 0), dllLinux.lo, dllLinux.loAt.c_str(),
+        dllLinux.lo, dllLinux.hi);
     if (dllMissing > 0) std::printf("; %d cells without both figures", dllMissing);
     std::printf(")\n");
   } else {
-    std::printf("  each DLL level >= 0.85 of Linux's (kernel_speed): MISSED (no cell has both figures)\n");
+    std::printf(
+        "  each DLL level >= 0.85 of Linux's (kernel_speed): MISSED (no cell has both figures)\n");
   }
   if (worstScaling < 1e9)
     std::printf("  parallel speed-up >= 90%% of the trivial pass's: %s (worst %.0f%%)\n",

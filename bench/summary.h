@@ -43,16 +43,16 @@ struct KernelFigures {
 KernelFigures ReadKernelFigures(const std::string& path);
 
 struct SummaryInput {
-  std::vector<std::string> frames;    // frame names
-  std::vector<std::string> levels;    // level names measured, scalar first
-  std::vector<int> threads;           // thread counts of the scaling runs
+  std::vector<std::string> frames;  // frame names
+  std::vector<std::string> levels;  // level names measured, scalar first
+  std::vector<int> threads;         // thread counts of the scaling runs
   std::string bestLevel;
-  std::string measuredLevels;         // the automatic choice per transform, as timed at start-up
+  std::string measuredLevels;  // the automatic choice per transform, as timed at start-up
   // Per transform and level, the forms of hue codes and quotients as timed at start-up, fastest
   // first, with their times: why an instance computes or reads on this machine.
   std::vector<std::string> formChoices;
   int repetitions = 1;
-  KernelFigures kernel;               // empty: no DLL columns
+  KernelFigures kernel;  // empty: no DLL columns
 };
 
 void PrintSummary(const CollectingReporter& r, const SummaryInput& in);

@@ -3,9 +3,6 @@
 // scaling of frames in parallel, then prints the comparison (summary.cpp).
 #include <benchmark/benchmark.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,6 +10,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <thread>
 
 #include "core/fast_path/level_timing.h"
@@ -97,7 +96,8 @@ void BmMemcpy(benchmark::State& st, const TestFrame* frame, int step) {
 struct TrivialLut {
   std::array<std::array<uint8_t, 256>, 3> t;
   TrivialLut() {
-    for (int i = 0; i < 256; ++i) t[0][i] = uint8_t(255 - i), t[1][i] = uint8_t(i ^ 0x55), t[2][i] = uint8_t(255 - i);
+    for (int i = 0; i < 256; ++i)
+      t[0][i] = uint8_t(255 - i), t[1][i] = uint8_t(i ^ 0x55), t[2][i] = uint8_t(255 - i);
   }
   void Process(const FrameView& v) const {
     ProcessFrame(v, [this](int b, int g, int r) { return Bgr{t[0][b], t[1][g], t[2][r]}; });
@@ -149,7 +149,8 @@ std::vector<std::string> FormChoiceLines() {
                          SimdLevelName(static_cast<SimdLevel>(l)) + ":";
       for (const FormTime& f : forms) {
         char figure[64];
-        std::snprintf(figure, sizeof figure, " %s/%s %.1f us,", fast_path::CellSourceName(f.forms.hueCodes),
+        std::snprintf(figure, sizeof figure, " %s/%s %.1f us,",
+                      fast_path::CellSourceName(f.forms.hueCodes),
                       m == 2 ? "-" : fast_path::CellSourceName(f.forms.quotients), f.seconds * 1e6);
         line += figure;
       }
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
   // medians, for the summary's DLL columns) is ours and taken out here.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0) in.repetitions = std::atoi(argv[i] + 24);
+    if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
+      in.repetitions = std::atoi(argv[i] + 24);
     if (std::strncmp(argv[i], "--dll_figures=", 14) != 0) {
       argv[kept++] = argv[i];
       continue;
@@ -206,28 +208,31 @@ int main(int argc, char** argv) {
       for (int m = 0; m < 3; ++m)
         for (const SimdLevel l : levels)
           benchmark::RegisterBenchmark(
-              (std::string("tinct/") + ModelName(static_cast<Model>(m)) + "/" + f.name + "/" + FormatName(step) + "/" +
-               SimdLevelName(l)).c_str(),
+              (std::string("tinct/") + ModelName(static_cast<Model>(m)) + "/" + f.name + "/" +
+               FormatName(step) + "/" + SimdLevelName(l))
+                  .c_str(),
               BmTinct, &f, step, static_cast<Model>(m), l)
               ->Unit(benchmark::kMillisecond);
       for (const bool hls : {false, true})
         benchmark::RegisterBenchmark(
-            (std::string(hls ? "opencv_hls/" : "opencv_hsv/") + f.name + "/" + FormatName(step)).c_str(),
+            (std::string(hls ? "opencv_hls/" : "opencv_hsv/") + f.name + "/" + FormatName(step))
+                .c_str(),
             BmOpenCv, &f, step, hls)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark((std::string("ceiling_memcpy/") + FormatName(step)).c_str(), BmMemcpy,
-                                 &frames[0], step)
+    benchmark::RegisterBenchmark((std::string("ceiling_memcpy/") + FormatName(step)).c_str(),
+                                 BmMemcpy, &frames[0], step)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("ceiling_trivial/") + FormatName(step)).c_str(), BmTrivial,
-                                 &frames[0], step)
+    benchmark::RegisterBenchmark((std::string("ceiling_trivial/") + FormatName(step)).c_str(),
+                                 BmTrivial, &frames[0], step)
         ->Unit(benchmark::kMillisecond);
   }
   for (int m = 0; m < 3; ++m)
     for (const SimdLevel l : {SimdLevel::kScalar, best}) {
       benchmark::RegisterBenchmark(
-          (std::string("table_build/") + ModelName(static_cast<Model>(m)) + "/" + SimdLevelName(l)).c_str(), BmTableBuild,
-          static_cast<Model>(m), l)
+          (std::string("table_build/") + ModelName(static_cast<Model>(m)) + "/" + SimdLevelName(l))
+              .c_str(),
+          BmTableBuild, static_cast<Model>(m), l)
           ->Unit(benchmark::kMicrosecond);
       if (best == SimdLevel::kScalar) break;
     }

@@ -59,7 +59,8 @@ AudioConverter::AudioConverter(const AVStream* in, AVFormatContext* out)
   avcodec_parameters_to_context(dec_.get(), in->codecpar);
   dec_->pkt_timebase = in->time_base;
   int err = avcodec_open2(dec_.get(), decoder, nullptr);
-  if (err < 0) throw RuntimeError(std::string("cannot decode the ") + name + " audio: " + AvErrorText(err));
+  if (err < 0)
+    throw RuntimeError(std::string("cannot decode the ") + name + " audio: " + AvErrorText(err));
 
   enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
   enc_->sample_rate = NearestRate(encoder, dec_->sample_rate);
@@ -69,13 +70,16 @@ AudioConverter::AudioConverter(const AVStream* in, AVFormatContext* out)
   enc_->flags |= AV_CODEC_FLAG_BITEXACT;
   if (out->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((err = avcodec_open2(enc_.get(), encoder, nullptr)) < 0)
-    throw RuntimeError(std::string("cannot encode the ") + name + " audio as AAC: " + AvErrorText(err));
+    throw RuntimeError(std::string("cannot encode the ") + name +
+                       " audio as AAC: " + AvErrorText(err));
 
-  if ((err = swr_alloc_set_opts2(&swr_, &enc_->ch_layout, enc_->sample_fmt, enc_->sample_rate, &dec_->ch_layout,
-                                 dec_->sample_fmt, dec_->sample_rate, 0, nullptr)) < 0 ||
+  if ((err = swr_alloc_set_opts2(&swr_, &enc_->ch_layout, enc_->sample_fmt, enc_->sample_rate,
+                                 &dec_->ch_layout, dec_->sample_fmt, dec_->sample_rate, 0,
+                                 nullptr)) < 0 ||
       (err = swr_init(swr_)) < 0)
     throw RuntimeError(std::string("cannot convert the ") + name + " audio: " + AvErrorText(err));
-  fifo_ = av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels, enc_->frame_size > 0 ? enc_->frame_size : 1024);
+  fifo_ = av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels,
+                              enc_->frame_size > 0 ? enc_->frame_size : 1024);
   if (!fifo_) throw std::bad_alloc();
 
   stream_ = avformat_new_stream(out, nullptr);
@@ -100,17 +104,22 @@ void AudioConverter::Decode(AVPacket* packet) {
       throw RuntimeError("the audio cannot be decoded: " + AvErrorText(err));
     if (!got && !(packet == nullptr && err == AVERROR_EOF)) return;
     if (got && nextPts_ == AV_NOPTS_VALUE)
-      nextPts_ = decoded_->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(decoded_->pts, inTimeBase_, enc_->time_base);
+      nextPts_ = decoded_->pts == AV_NOPTS_VALUE
+                     ? 0
+                     : av_rescale_q(decoded_->pts, inTimeBase_, enc_->time_base);
     // Resampled into the FIFO; at the end, what the resampler still holds.
     const int inSamples = got ? decoded_->nb_samples : 0;
     const int room = swr_get_out_samples(swr_, inSamples);
     if (room > 0) {
       uint8_t** planes = nullptr;
-      if (av_samples_alloc_array_and_samples(&planes, nullptr, enc_->ch_layout.nb_channels, room, enc_->sample_fmt, 0) < 0)
+      if (av_samples_alloc_array_and_samples(&planes, nullptr, enc_->ch_layout.nb_channels, room,
+                                             enc_->sample_fmt, 0) < 0)
         throw std::bad_alloc();
-      const int n = swr_convert(swr_, planes, room, got ? const_cast<const uint8_t**>(decoded_->extended_data) : nullptr,
-                                inSamples);
-      const bool stored = n <= 0 || av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), n) == n;
+      const int n = swr_convert(
+          swr_, planes, room, got ? const_cast<const uint8_t**>(decoded_->extended_data) : nullptr,
+          inSamples);
+      const bool stored =
+          n <= 0 || av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), n) == n;
       av_freep(&planes[0]);
       av_freep(&planes);
       if (n < 0) throw RuntimeError("the audio cannot be converted: " + AvErrorText(n));
@@ -130,7 +139,8 @@ AVPacket* AudioConverter::NextPacket(bool last) {
       return pkt_.get();
     }
     if (err == AVERROR_EOF) return nullptr;
-    if (err != AVERROR(EAGAIN)) throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
+    if (err != AVERROR(EAGAIN))
+      throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
     const int frameSize = enc_->frame_size > 0 ? enc_->frame_size : 1024;
     const int available = av_audio_fifo_size(fifo_);
     if (available >= frameSize || (last && available > 0)) {

@@ -40,7 +40,8 @@ class AudioConverter {
   void Encode(bool last, Write& write) {
     while (AVPacket* p = NextPacket(last)) write(p);
   }
-  AVPacket* NextPacket(bool last);  // null when the FIFO holds less than a frame (or, last, nothing)
+  AVPacket* NextPacket(
+      bool last);  // null when the FIFO holds less than a frame (or, last, nothing)
 
   CodecContextPtr dec_, enc_;
   AVStream* stream_ = nullptr;

@@ -15,10 +15,16 @@ int64_t StartOf(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : 
 
 }  // namespace
 
-AudioTrim::AudioTrim(const AVFormatContext* fmt, int videoStream, bool active, std::function<void(AVPacket*)> write)
-    : fmt_(fmt), videoStream_(videoStream), active_(active), write_(std::move(write)), pastCut_(fmt->nb_streams, false) {
+AudioTrim::AudioTrim(const AVFormatContext* fmt, int videoStream, bool active,
+                     std::function<void(AVPacket*)> write)
+    : fmt_(fmt),
+      videoStream_(videoStream),
+      active_(active),
+      write_(std::move(write)),
+      pastCut_(fmt->nb_streams, false) {
   for (unsigned i = 0; i < fmt->nb_streams; ++i)
-    if (fmt->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) pastCut_[i] = true;  // only audio is awaited
+    if (fmt->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      pastCut_[i] = true;  // only audio is awaited
 }
 
 bool AudioTrim::Before(const AVPacket* packet, int64_t pts) const {
@@ -83,7 +89,8 @@ void AudioTrim::Cut(int64_t endPts) {
 bool AudioTrim::ReadOn(AVPacket* packet) {
   if (packet->stream_index == videoStream_) {
     const int64_t start = StartOf(packet);
-    const int64_t limit = av_rescale_q(kInterleaveSeconds, AVRational{1, 1}, fmt_->streams[videoStream_]->time_base);
+    const int64_t limit =
+        av_rescale_q(kInterleaveSeconds, AVRational{1, 1}, fmt_->streams[videoStream_]->time_base);
     if (start != AV_NOPTS_VALUE && start - cutPts_ > limit) return false;
   } else {
     Packet(packet);

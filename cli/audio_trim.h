@@ -17,7 +17,8 @@ class AudioTrim {
  public:
   // `fmt` is the input; `write` gets every packet that is kept. Inactive: every packet goes
   // straight through (no -n).
-  AudioTrim(const AVFormatContext* fmt, int videoStream, bool active, std::function<void(AVPacket*)> write);
+  AudioTrim(const AVFormatContext* fmt, int videoStream, bool active,
+            std::function<void(AVPacket*)> write);
 
   // A packet of a stream other than the video, as read.
   void Packet(AVPacket* packet);
@@ -34,7 +35,7 @@ class AudioTrim {
 
  private:
   bool Before(const AVPacket* packet, int64_t pts) const;  // starts before pts of the video
-  void Release(int64_t pts);                                // writes waiting packets before pts
+  void Release(int64_t pts);                               // writes waiting packets before pts
 
   const AVFormatContext* fmt_;
   int videoStream_;

@@ -17,20 +17,25 @@ void UnrefBuffer(void* owner) {
 }
 
 // Takes over the reference `buf`.
-PVideoFrame FrameOver(AVBufferRef* buf, uint8_t* data, size_t bytes, int pitch, int rowSize, int height) {
+PVideoFrame FrameOver(AVBufferRef* buf, uint8_t* data, size_t bytes, int pitch, int rowSize,
+                      int height) {
   return host::AdoptPixels(data, static_cast<int>(bytes), pitch, rowSize, height, UnrefBuffer, buf);
 }
 
 }  // namespace
 
 FramePool::FramePool(int rowSize, int height)
-    : rowSize_(rowSize), height_(height), pitch_((rowSize + kPitchAlign - 1) / kPitchAlign * kPitchAlign) {
+    : rowSize_(rowSize),
+      height_(height),
+      pitch_((rowSize + kPitchAlign - 1) / kPitchAlign * kPitchAlign) {
   const size_t bytes = static_cast<size_t>(pitch_) * static_cast<size_t>(height_) + kSlack;
   pool_ = av_buffer_pool_init(bytes, nullptr);
   if (!pool_) throw std::bad_alloc();
 }
 
-FramePool::~FramePool() { av_buffer_pool_uninit(&pool_); }  // buffers still out free themselves later
+FramePool::~FramePool() {
+  av_buffer_pool_uninit(&pool_);
+}  // buffers still out free themselves later
 
 PVideoFrame FramePool::Get() {
   AVBufferRef* buf = av_buffer_pool_get(pool_);
@@ -40,16 +45,19 @@ PVideoFrame FramePool::Get() {
 
 PVideoFrame AdoptDecoded(AVFrame* decoded, int rowSize) {
   AVBufferRef* buf = decoded->buf[0];
-  if (!buf || decoded->buf[1] || decoded->extended_buf || decoded->linesize[0] < rowSize || decoded->height <= 0)
+  if (!buf || decoded->buf[1] || decoded->extended_buf || decoded->linesize[0] < rowSize ||
+      decoded->height <= 0)
     return PVideoFrame();
   if (!av_buffer_is_writable(buf)) return PVideoFrame();
   // The rows must lie inside this one buffer.
   const uint8_t* first = decoded->data[0];
-  const uint8_t* end = first + static_cast<ptrdiff_t>(decoded->linesize[0]) * (decoded->height - 1) + rowSize;
+  const uint8_t* end =
+      first + static_cast<ptrdiff_t>(decoded->linesize[0]) * (decoded->height - 1) + rowSize;
   if (first < buf->data || end > buf->data + buf->size) return PVideoFrame();
   decoded->buf[0] = nullptr;
-  PVideoFrame frame = FrameOver(buf, decoded->data[0], static_cast<size_t>(buf->data + buf->size - first),
-                                decoded->linesize[0], rowSize, decoded->height);
+  PVideoFrame frame =
+      FrameOver(buf, decoded->data[0], static_cast<size_t>(buf->data + buf->size - first),
+                decoded->linesize[0], rowSize, decoded->height);
   av_frame_unref(decoded);
   return frame;
 }

@@ -32,12 +32,14 @@ class CheckedClip final : public ClipObject {
     } catch (const std::exception& e) {
       throw CallFailure(where_ + " failed on " + Unit(n) + ": " + e.what());
     } catch (...) {
-      throw CallFailure(where_ + " failed on " + Unit(n) + " with an exception that is not a std::exception");
+      throw CallFailure(where_ + " failed on " + Unit(n) +
+                        " with an exception that is not a std::exception");
     }
     if (!frame) throw CallFailure(where_ + " returned no picture for " + Unit(n));
     if (frame->GetRowSize() != vi_.RowSize() || frame->GetHeight() != vi_.height)
-      throw CallFailure(where_ + " returned " + Unit(n) + " with " + Rows(frame->GetHeight(), frame->GetRowSize()) +
-                        ", where its " + std::to_string(vi_.width) + "x" + std::to_string(vi_.height) +
+      throw CallFailure(where_ + " returned " + Unit(n) + " with " +
+                        Rows(frame->GetHeight(), frame->GetRowSize()) + ", where its " +
+                        std::to_string(vi_.width) + "x" + std::to_string(vi_.height) +
                         " clip has " + Rows(vi_.height, vi_.RowSize()));
     return frame;
   }
@@ -51,7 +53,8 @@ class CheckedClip final : public ClipObject {
 
  private:
   std::string Unit(int n) const {
-    return (bands_ ? "row band " + std::to_string(n) + " of the picture" : "frame " + std::to_string(n));
+    return (bands_ ? "row band " + std::to_string(n) + " of the picture"
+                   : "frame " + std::to_string(n));
   }
   static std::string Rows(int height, int rowSize) {
     return std::to_string(height) + " rows of " + std::to_string(rowSize) + " bytes";

@@ -15,12 +15,18 @@ namespace {
 // plain name and the range given separately.
 AVPixelFormat WithoutJpegRange(AVPixelFormat f) {
   switch (f) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: return f;
+    case AV_PIX_FMT_YUVJ420P:
+      return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+      return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+      return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+      return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+      return AV_PIX_FMT_YUV411P;
+    default:
+      return f;
   }
 }
 
@@ -28,12 +34,17 @@ bool IsJpegRangeFormat(AVPixelFormat f) { return WithoutJpegRange(f) != f; }
 
 int SwsMatrix(AVColorSpace m) {
   switch (m) {
-    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC: return SWS_CS_FCC;
-    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT709:
+      return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+      return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+      return SWS_CS_SMPTE240M;
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
-    default: return SWS_CS_ITU601;  // BT470BG, SMPTE170M: the BT.601 matrix
+    case AVCOL_SPC_BT2020_CL:
+      return SWS_CS_BT2020;
+    default:
+      return SWS_CS_ITU601;  // BT470BG, SMPTE170M: the BT.601 matrix
   }
 }
 
@@ -59,7 +70,8 @@ ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRang
   ColourTag t;
   if (given.matrix != AVCOL_SPC_UNSPECIFIED) {
     t.matrix = given.matrix;
-  } else if (declared == AVCOL_SPC_UNSPECIFIED || declared == AVCOL_SPC_RESERVED || declared == AVCOL_SPC_RGB) {
+  } else if (declared == AVCOL_SPC_UNSPECIFIED || declared == AVCOL_SPC_RESERVED ||
+             declared == AVCOL_SPC_RGB) {
     // swscale and so ffmpeg read untagged YUV as BT.601 whatever its size; clips ffmpeg
     // made untagged (its lavfi sources among them) come back as they went in.
     t.matrix = AVCOL_SPC_SMPTE170M;
@@ -82,13 +94,18 @@ ColourTag ResolveColour(AVPixelFormat format, AVColorSpace declared, AVColorRang
 
 const char* MatrixName(AVColorSpace matrix) {
   switch (matrix) {
-    case AVCOL_SPC_RGB: return "RGB";
-    case AVCOL_SPC_BT709: return "BT.709";
+    case AVCOL_SPC_RGB:
+      return "RGB";
+    case AVCOL_SPC_BT709:
+      return "BT.709";
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return "BT.601";
+    case AVCOL_SPC_SMPTE170M:
+      return "BT.601";
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return "BT.2020";
-    default: return av_color_space_name(matrix) ? av_color_space_name(matrix) : "unknown";
+    case AVCOL_SPC_BT2020_CL:
+      return "BT.2020";
+    default:
+      return av_color_space_name(matrix) ? av_color_space_name(matrix) : "unknown";
   }
 }
 
@@ -97,23 +114,28 @@ Converter::Converter(int width, int height, AVPixelFormat src, ColourTag srcTag,
     : height_(height) {
   // Exact rounding and full chroma interpolation: conversions are deterministic and the
   // same on every thread.
-  const int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT;
-  sws_ = sws_getContext(width, height, WithoutJpegRange(src), width, height, WithoutJpegRange(dst), flags, nullptr,
-                        nullptr, nullptr);
+  const int flags =
+      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT;
+  sws_ = sws_getContext(width, height, WithoutJpegRange(src), width, height, WithoutJpegRange(dst),
+                        flags, nullptr, nullptr, nullptr);
   if (!sws_)
-    throw RuntimeError(std::string("cannot convert ") + (av_get_pix_fmt_name(src) ? av_get_pix_fmt_name(src) : "?") +
-                       " to " + (av_get_pix_fmt_name(dst) ? av_get_pix_fmt_name(dst) : "?"));
+    throw RuntimeError(std::string("cannot convert ") +
+                       (av_get_pix_fmt_name(src) ? av_get_pix_fmt_name(src) : "?") + " to " +
+                       (av_get_pix_fmt_name(dst) ? av_get_pix_fmt_name(dst) : "?"));
   bool srcFull = !IsYuv(src) || srcTag.range == AVCOL_RANGE_JPEG;
   bool dstFull = !IsYuv(dst) || dstTag.range == AVCOL_RANGE_JPEG;
-  const int* srcCoeffs = sws_getCoefficients(IsYuv(src) ? SwsMatrix(srcTag.matrix) : SWS_CS_DEFAULT);
-  const int* dstCoeffs = sws_getCoefficients(IsYuv(dst) ? SwsMatrix(dstTag.matrix) : SWS_CS_DEFAULT);
-  sws_setColorspaceDetails(sws_, srcCoeffs, srcFull ? 1 : 0, dstCoeffs, dstFull ? 1 : 0, 0, 1 << 16, 1 << 16);
+  const int* srcCoeffs =
+      sws_getCoefficients(IsYuv(src) ? SwsMatrix(srcTag.matrix) : SWS_CS_DEFAULT);
+  const int* dstCoeffs =
+      sws_getCoefficients(IsYuv(dst) ? SwsMatrix(dstTag.matrix) : SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(sws_, srcCoeffs, srcFull ? 1 : 0, dstCoeffs, dstFull ? 1 : 0, 0, 1 << 16,
+                           1 << 16);
 }
 
 Converter::~Converter() { sws_freeContext(sws_); }
 
-void Converter::Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
-                        const int dstPitches[]) {
+void Converter::Convert(const uint8_t* const srcPlanes[], const int srcPitches[],
+                        uint8_t* const dstPlanes[], const int dstPitches[]) {
   sws_scale(sws_, srcPlanes, srcPitches, 0, height_, dstPlanes, dstPitches);
 }
 

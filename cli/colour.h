@@ -15,7 +15,8 @@ namespace tinct::cli {
 struct ColourTag {
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
   AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
-  bool matrixAssumed = false, rangeAssumed = false;  // not declared by the stream nor given by the user
+  bool matrixAssumed = false,
+       rangeAssumed = false;  // not declared by the stream nor given by the user
 };
 
 // What the user said of the input (--matrix, --range); UNSPECIFIED: not said.
@@ -43,7 +44,8 @@ const char* MatrixName(AVColorSpace matrix);
 // each thread keeps its own.
 class Converter {
  public:
-  Converter(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst, ColourTag dstTag);
+  Converter(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst,
+            ColourTag dstTag);
   ~Converter();
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;

@@ -30,7 +30,8 @@ std::string FindPlugin(const std::string& option) {
   if (!option.empty()) return option;
   if (const char* env = std::getenv("TINCT_PLUGIN"); env && *env) return env;
   const std::string dir = ExecutableDir();
-  for (const std::string& candidate : {dir + "/libtinct.so", dir + "/" TINCT_INSTALLED_PLUGIN_DIR "/libtinct.so"})
+  for (const std::string& candidate :
+       {dir + "/libtinct.so", dir + "/" TINCT_INSTALLED_PLUGIN_DIR "/libtinct.so"})
     if (Exists(candidate)) return candidate;
   if (Exists(TINCT_DEFAULT_PLUGIN)) return TINCT_DEFAULT_PLUGIN;
   return dir + "/libtinct.so";  // not there: loading it gives the message

@@ -28,7 +28,8 @@ bool SplitAtNumber(const std::string& text, std::string* prefix, std::string* su
     size_t j = i + 1;
     int digits = 0;
     // All the digits, as FFmpeg reads them (kept from overflowing; such widths are refused).
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') digits = std::min(digits * 10 + (text[j++] - '0'), 1 << 20);
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+      digits = std::min(digits * 10 + (text[j++] - '0'), 1 << 20);
     if (j >= text.size() || text[j] != 'd' || found) return false;
     found = true;
     *width = digits;
@@ -42,9 +43,12 @@ bool SplitAtNumber(const std::string& text, std::string* prefix, std::string* su
 
 std::optional<FramePattern> FramePattern::Parse(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   FramePattern p;
-  if (!SplitAtNumber(path.substr(slash == std::string::npos ? 0 : slash + 1), &p.prefix_, &p.suffix_, &p.width_))
+  if (!SplitAtNumber(path.substr(slash == std::string::npos ? 0 : slash + 1), &p.prefix_,
+                     &p.suffix_, &p.width_))
     return std::nullopt;
   if (NumberInFolder(path)) return std::nullopt;
   // The folder as FFmpeg reads it: %% is one %.
@@ -75,7 +79,8 @@ void FramePattern::CheckWidth(const std::string& path) {
   const std::optional<FramePattern> p = Parse(path);
   if (p && p->width_ > kMaxWidth)
     throw UsageError("'" + path + "' numbers frames " + std::to_string(p->width_) +
-                     " digits wide; FFmpeg's frame numbers are at most " + std::to_string(kMaxWidth));
+                     " digits wide; FFmpeg's frame numbers are at most " +
+                     std::to_string(kMaxWidth));
 }
 
 std::string FramePattern::Name(int64_t n) const {
@@ -87,12 +92,15 @@ std::string FramePattern::Name(int64_t n) const {
 std::string FramePattern::Path(int64_t n) const { return folder_ + "/" + Name(n); }
 
 std::optional<int64_t> FramePattern::NumberOf(const std::string& name) const {
-  if (name.size() <= prefix_.size() + suffix_.size() || name.compare(0, prefix_.size(), prefix_) != 0 ||
+  if (name.size() <= prefix_.size() + suffix_.size() ||
+      name.compare(0, prefix_.size(), prefix_) != 0 ||
       name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0)
     return std::nullopt;
-  const std::string digits = name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
+  const std::string digits =
+      name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
   if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  if (digits.size() - std::min(digits.size() - 1, digits.find_first_not_of('0')) > 10) return std::nullopt;  // past an int
+  if (digits.size() - std::min(digits.size() - 1, digits.find_first_not_of('0')) > 10)
+    return std::nullopt;  // past an int
   const int64_t n = std::stoll(digits);
   if (n > 2147483647 || Name(n) != name) return std::nullopt;  // FFmpeg numbers frames with an int
   return n;

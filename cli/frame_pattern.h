@@ -22,7 +22,8 @@ class FramePattern {
   static constexpr int kMaxWidth = 19;
   static void CheckWidth(const std::string& path);
 
-  std::string Path(int64_t n) const;  // the folder ("." when the path has none), "/", frame n's name
+  std::string Path(
+      int64_t n) const;  // the folder ("." when the path has none), "/", frame n's name
   // The frame numbers of the names in the folder this pattern produces, ascending.
   std::vector<int64_t> NumbersPresent() const;
 

@@ -38,11 +38,11 @@ std::string Token(const char** text, const char* terminators) {
 
 // Protocols that read no local file: network ones, and data: (the bytes are in the URL).
 bool Remote(const std::string& scheme) {
-  static const char* const kRemote[] = {"ffrtmphttp", "ftp",    "gopher", "gophers", "http",  "httpproxy", "https",
-                                        "mmsh",       "mmst",   "rtmp",   "rtmps",   "rtmpt", "rtmpts",    "rtmpe",
-                                        "rtmpte",     "rtp",    "sctp",   "srtp",    "tcp",   "tls",       "udp",
-                                        "udplite",    "amqp",   "rist",   "srt",     "sftp",  "zmq",       "ipfs",
-                                        "ipns",       "data",   "rtsp",   "rtsps",   "mms",   "librtmp"};
+  static const char* const kRemote[] = {
+      "ffrtmphttp", "ftp",   "gopher", "gophers", "http",  "httpproxy", "https",  "mmsh", "mmst",
+      "rtmp",       "rtmps", "rtmpt",  "rtmpts",  "rtmpe", "rtmpte",    "rtp",    "sctp", "srtp",
+      "tcp",        "tls",   "udp",    "udplite", "amqp",  "rist",      "srt",    "sftp", "zmq",
+      "ipfs",       "ipns",  "data",   "rtsp",    "rtsps", "mms",       "librtmp"};
   for (const char* r : kRemote)
     if (scheme == r) return true;
   return false;
@@ -64,7 +64,8 @@ std::vector<std::string> ListLines(const std::string& path) {
 InputFiles::InputFiles(const std::string& input) : input_(input == "-" ? "stdin" : input) {
   struct stat st;
   if (input == "-") {
-    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) ids_.emplace_back(st.st_dev, st.st_ino);
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+      ids_.emplace_back(st.st_dev, st.st_ino);
     return;
   }
   if (input.rfind("lavfi:", 0) == 0) {
@@ -127,7 +128,8 @@ void InputFiles::AddUrl(const std::string& url, int depth, bool strict) {
   if (depth > kMaxDepth) return unknown("nested too deeply");
   const size_t schemeEnd = url.find_first_not_of(kSchemeChars);
   const bool subfile = url.rfind("subfile,", 0) == 0;
-  if (!subfile && (schemeEnd == std::string::npos || schemeEnd == 0 || url[schemeEnd] != ':')) return AddFiles(url, depth);
+  if (!subfile && (schemeEnd == std::string::npos || schemeEnd == 0 || url[schemeEnd] != ':'))
+    return AddFiles(url, depth);
   if (subfile) {
     // subfile,,start,N,end,M,,:URL
     const size_t colon = url.find(",:");
@@ -138,15 +140,18 @@ void InputFiles::AddUrl(const std::string& url, int depth, bool strict) {
   const std::string rest = url.substr(schemeEnd + 1);
   const std::string outer = scheme.substr(0, scheme.find('+'));
   if (scheme == "file") return AddFiles(rest, depth);
-  if (scheme == "async" || scheme == "cache" || scheme == "subfile") return AddUrl(rest, depth + 1, strict);
+  if (scheme == "async" || scheme == "cache" || scheme == "subfile")
+    return AddUrl(rest, depth + 1, strict);
   if (outer == "crypto") {
     // crypto:URL, or crypto+URL with the inner scheme after the '+'
-    return AddUrl(scheme.size() > outer.size() ? url.substr(outer.size() + 1) : rest, depth + 1, strict);
+    return AddUrl(scheme.size() > outer.size() ? url.substr(outer.size() + 1) : rest, depth + 1,
+                  strict);
   }
   if (scheme == "concat") {
     for (size_t start = 0;;) {
       const size_t bar = rest.find('|', start);
-      AddUrl(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start), depth + 1, strict);
+      AddUrl(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start),
+             depth + 1, strict);
       if (bar == std::string::npos) return;
       start = bar + 1;
     }
@@ -162,7 +167,8 @@ void InputFiles::AddUrl(const std::string& url, int depth, bool strict) {
     const size_t slash = list.find_last_of('/');
     for (const std::string& line : ListLines(list)) {
       AddUrl(line, depth + 1, strict);
-      if (slash != std::string::npos && line[0] != '/') AddUrl(list.substr(0, slash + 1) + line, depth + 1, false);
+      if (slash != std::string::npos && line[0] != '/')
+        AddUrl(list.substr(0, slash + 1) + line, depth + 1, false);
     }
     return;
   }
@@ -218,7 +224,8 @@ void InputFiles::AddGraph(const std::string& graph, int depth) {
     for (const char* o = options.c_str(); *o;) {
       char* rawKey = nullptr;
       char* rawValue = nullptr;
-      if (av_opt_get_key_value(&o, "=", ":", AV_OPT_FLAG_IMPLICIT_KEY, &rawKey, &rawValue) < 0) break;
+      if (av_opt_get_key_value(&o, "=", ":", AV_OPT_FLAG_IMPLICIT_KEY, &rawKey, &rawValue) < 0)
+        break;
       const AvString key(rawKey), value(rawValue);
       const std::string k = key ? key.get() : "", v = value ? value.get() : "";
       if (*o) ++o;
@@ -296,7 +303,8 @@ void InputFiles::RefuseToOverwrite(const std::string& path) const {
   if (Holds(path)) Refuse(path);
 }
 
-void InputFiles::RefuseToOverwrite(const std::string& path, int dirFd, const std::string& name) const {
+void InputFiles::RefuseToOverwrite(const std::string& path, int dirFd,
+                                   const std::string& name) const {
   if (!unknown_.empty()) throw RuntimeError(unknown_);
   struct stat st;
   if (fstatat(dirFd, name.c_str(), &st, 0) == 0 && Holds(st.st_dev, st.st_ino)) Refuse(path);

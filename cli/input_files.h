@@ -24,7 +24,7 @@ class InputFiles {
   explicit InputFiles(const std::string& input);
 
   bool Holds(const std::string& path) const;  // false when `path` does not exist
-  bool HoldsDescriptor(int fd) const;  // throws as above when `fd` is a regular file
+  bool HoldsDescriptor(int fd) const;         // throws as above when `fd` is a regular file
 
   // Throws RuntimeError when writing `path` would replace one of the files. With `dirFd`, the
   // file looked at is `name` in that open folder (`path` only names it in the message), which

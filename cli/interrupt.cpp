@@ -43,7 +43,8 @@ void RemoveFolderNow(const char* path) {
       if (n <= 0) break;
       for (long off = 0; off < n;) {
         auto* e = reinterpret_cast<LinuxDirent64*>(buf + off);
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlinkat(fd, e->d_name, 0);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+          unlinkat(fd, e->d_name, 0);
         off += e->d_reclen;
       }
     }
@@ -104,12 +105,13 @@ void InstallInterruptHandlers() {
   // Every signal whose default action ends the process: SIGKILL alone may leave the temporary
   // output behind. A write past the file-size limit and a closed pipe fail the write instead.
   sa.sa_handler = OnSignal;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                  SIGPWR, SIGSTKFLT})
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT})
     sigaction(sig, &sa, nullptr);
   for (int sig = SIGRTMIN + 1; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
   sa.sa_handler = OnFault;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &sa, &g_previous[sig]);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+    sigaction(sig, &sa, &g_previous[sig]);
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
@@ -130,7 +132,9 @@ void SetSignalCleanup(const char* path, bool folder) {
 
 void ClearSignalCleanup() { g_cleanupPath[0] = '\0'; }
 
-ReadingThread::ReadingThread() : previous_(g_readerTid) { g_readerTid = static_cast<int>(syscall(SYS_gettid)); }
+ReadingThread::ReadingThread() : previous_(g_readerTid) {
+  g_readerTid = static_cast<int>(syscall(SYS_gettid));
+}
 ReadingThread::~ReadingThread() { g_readerTid = previous_; }
 
 }  // namespace tinct::cli

@@ -42,7 +42,8 @@ namespace {
 // end gets frames in fewer, larger pieces and the two sides wait on each other less.
 void WidenStdoutPipe() {
   struct stat st;
-  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
+    (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 }
 
 // Frame-sized blocks (decoder packets and frames) are freed and allocated again for every
@@ -100,9 +101,11 @@ void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
   std::printf("pixel type: %s\n", vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "other");
   const char* fmt = av_get_pix_fmt_name(p.format);
   std::printf("source: %s %s, %s%s, %s range%s\n",
-              avcodec_get_name(in.Format()->streams[in.VideoStream()]->codecpar->codec_id), fmt ? fmt : "?",
-              MatrixName(p.colour.matrix), p.colour.matrixAssumed ? " (assumed)" : "",
-              p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited", p.colour.rangeAssumed ? " (assumed)" : "");
+              avcodec_get_name(in.Format()->streams[in.VideoStream()]->codecpar->codec_id),
+              fmt ? fmt : "?", MatrixName(p.colour.matrix),
+              p.colour.matrixAssumed ? " (assumed)" : "",
+              p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited",
+              p.colour.rangeAssumed ? " (assumed)" : "");
   for (unsigned i = 0; i < in.Format()->nb_streams; ++i) {
     const AVCodecParameters* a = in.Format()->streams[i]->codecpar;
     if (a->codec_type != AVMEDIA_TYPE_AUDIO) continue;
@@ -113,19 +116,24 @@ void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
 
 // Everything about the output that can be checked without reading the input.
 void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) {
-  const OutputPlan plan = PlanOutput(o.output, o.rawOut, rgb, false, VideoProps{});  // unknown formats fail here
+  const OutputPlan plan =
+      PlanOutput(o.output, o.rawOut, rgb, false, VideoProps{});  // unknown formats fail here
   if (o.frame >= 0 && plan.kind != OutputKind::Image)
-    throw UsageError("--frame chooses the picture of a single-image output (.png, .bmp, .tif, .jpg), which '" +
-                     o.output + "' is not");
+    throw UsageError(
+        "--frame chooses the picture of a single-image output (.png, .bmp, .tif, .jpg), which '" +
+        o.output + "' is not");
   if (o.output == "-") {
     if (inputs.HoldsDescriptor(STDOUT_FILENO))
-      throw RuntimeError("refusing to overwrite the input '" + o.input + "': stdout is one of its files");
-    if (isatty(STDOUT_FILENO)) throw RuntimeError("refusing to write video to a terminal; redirect stdout");
+      throw RuntimeError("refusing to overwrite the input '" + o.input +
+                         "': stdout is one of its files");
+    if (isatty(STDOUT_FILENO))
+      throw RuntimeError("refusing to write video to a terminal; redirect stdout");
     return;
   }
   if (!o.rawOut) FramePattern::CheckWidth(o.output);
   if (!o.rawOut && FramePattern::NumberInFolder(o.output))
-    throw UsageError("output '" + o.output + "' has a frame number in a folder name; only file names are numbered");
+    throw UsageError("output '" + o.output +
+                     "' has a frame number in a folder name; only file names are numbered");
   if (plan.kind == OutputKind::ImageSequence) {
     const std::optional<FramePattern> pattern = FramePattern::Parse(o.output);
     if (pattern)
@@ -139,7 +147,8 @@ int Run(const Options& o) {
   InstallInterruptHandlers();
   SetInputInterruptFlag(InterruptFlag());
   const bool propertiesOnly = o.mode == Options::Mode::Info && o.script.empty();
-  const std::vector<ScriptCall> calls = propertiesOnly ? std::vector<ScriptCall>{} : Parse(o.script);
+  const std::vector<ScriptCall> calls =
+      propertiesOnly ? std::vector<ScriptCall>{} : Parse(o.script);
   const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
   const AVPixelFormat rgb = o.rgb24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 
@@ -150,7 +159,8 @@ int Run(const Options& o) {
   std::unique_ptr<TempOutput> temp;
   if (run) {
     CheckOutput(o, inputs, rgb);
-    if (!toStdout) temp = std::make_unique<TempOutput>(o.output, IsSequencePattern(o.output) && !o.rawOut);
+    if (!toStdout)
+      temp = std::make_unique<TempOutput>(o.output, IsSequencePattern(o.output) && !o.rawOut);
   }
 
   if (propertiesOnly) {
@@ -173,23 +183,30 @@ int Run(const Options& o) {
     PrintInfo(in, server.ResultInfo());
     return 0;
   }
-  const OutputPlan plan = PlanOutput(o.output, o.rawOut, rgb, HasAlpha(in.Props().format), in.Props());
+  const OutputPlan plan =
+      PlanOutput(o.output, o.rawOut, rgb, HasAlpha(in.Props().format), in.Props());
   const bool still = plan.kind == OutputKind::Image;
   FrameServer server(in, chain, calls, rgb, threads, still);
 
   const VideoProps& props = in.Props();
-  Progress progress(!o.quiet && !still, o.maxFrames > 0 && props.frameCount > 0 ? std::min(o.maxFrames, props.frameCount)
-                                                                               : props.frameCount);
+  Progress progress(!o.quiet && !still, o.maxFrames > 0 && props.frameCount > 0
+                                            ? std::min(o.maxFrames, props.frameCount)
+                                            : props.frameCount);
   int64_t frames = 1;
   {
     if (toStdout) WidenStdoutPipe();
-    MediaOutput out(plan, toStdout ? "pipe:1" : temp->WritePath(), props, still ? nullptr : in.Format(), threads);
+    MediaOutput out(plan, toStdout ? "pipe:1" : temp->WritePath(), props,
+                    still ? nullptr : in.Format(), threads);
     if (!o.quiet)
       for (const std::string& d : out.Dropped())
-        if (plan.kind == OutputKind::Video) std::fprintf(stderr, "tinct: note: %s not copied: the container cannot hold it\n", d.c_str());
+        if (plan.kind == OutputKind::Video)
+          std::fprintf(stderr, "tinct: note: %s not copied: the container cannot hold it\n",
+                       d.c_str());
     if (!o.quiet)
       for (const std::string& c : out.Converted())
-        std::fprintf(stderr, "tinct: note: %s converted to AAC: the container cannot hold it as it is\n", c.c_str());
+        std::fprintf(stderr,
+                     "tinct: note: %s converted to AAC: the container cannot hold it as it is\n",
+                     c.c_str());
     if (still)
       server.ServeStill(out, plan, o.frame < 0 ? 0 : o.frame);
     else
@@ -208,7 +225,9 @@ int Run(const Options& o) {
                  static_cast<long long>(frames), frames == 1 ? "" : "s", props.width, props.height,
                  o.rgb24 ? "RGB24" : "RGB32", secs, secs > 0 ? frames / secs : 0.0,
                  toStdout ? "stdout" : Printable(o.output).c_str(), plan.describe.c_str(),
-                 plan.kind == OutputKind::ImageSequence ? (", " + std::to_string(files) + " files").c_str() : "");
+                 plan.kind == OutputKind::ImageSequence
+                     ? (", " + std::to_string(files) + " files").c_str()
+                     : "");
   }
   return 0;
 }
@@ -223,7 +242,8 @@ int main(int argc, char** argv) {
   try {
     o = ParseOptions(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n", Printable(e.what()).c_str());
+    std::fprintf(stderr, "tinct: %s\nTry 'tinct --help' for more information.\n",
+                 Printable(e.what()).c_str());
     return 2;
   }
   // The plugin carries its own copy of the pixel code and reads the level from the environment
@@ -233,10 +253,16 @@ int main(int argc, char** argv) {
   CaptureInputLog(o.verbose);
   try {
     switch (o.mode) {
-      case Options::Mode::Help: std::fputs(UsageText().c_str(), stdout); return 0;
-      case Options::Mode::Version: std::printf("tinct %s\n", TINCT_VERSION); return 0;
-      case Options::Mode::List: return ListFunctions(o);
-      default: return Run(o);
+      case Options::Mode::Help:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+      case Options::Mode::Version:
+        std::printf("tinct %s\n", TINCT_VERSION);
+        return 0;
+      case Options::Mode::List:
+        return ListFunctions(o);
+      default:
+        return Run(o);
     }
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tinct: %s\n", Printable(e.what()).c_str());

@@ -14,8 +14,8 @@ extern "C" {
 #include <climits>
 #include <cstdarg>
 #include <cstring>
-#include <tuple>
 #include <mutex>
+#include <tuple>
 
 #include "cli/errors.h"
 #include "cli/frame_pattern.h"
@@ -102,7 +102,8 @@ void CheckReadable(const std::string& path, const std::string& file) {
   else if (S_ISREG(st.st_mode) && st.st_size == 0)
     why = "it is empty";
   if (fd >= 0) close(fd);
-  if (!why.empty()) throw RuntimeError("input '" + path + "': frame file '" + file + "' cannot be read: " + why);
+  if (!why.empty())
+    throw RuntimeError("input '" + path + "': frame file '" + file + "' cannot be read: " + why);
 }
 
 // image2 reads a sequence from its first file up to the first one missing; a later file past
@@ -119,8 +120,8 @@ std::pair<int64_t, int64_t> CheckSequenceComplete(const std::string& path) {
   int64_t expected = first;
   for (; i < present.size() && present[i] == expected; ++i) ++expected;
   if (i < present.size())
-    throw RuntimeError("input '" + path + "' is missing frame file '" + pattern->Path(expected) + "' (the sequence goes on at '" +
-                       pattern->Path(present[i]) + "')");
+    throw RuntimeError("input '" + path + "' is missing frame file '" + pattern->Path(expected) +
+                       "' (the sequence goes on at '" + pattern->Path(present[i]) + "')");
   for (int64_t n = first; n < expected; ++n) CheckReadable(path, pattern->Path(n));
   return {first, expected - first};
 }
@@ -145,7 +146,8 @@ int64_t EstimateFrameCount(const AVFormatContext* fmt, const AVStream* st, AVRat
   if (st->duration > 0 && rate.num > 0)
     return av_rescale_q_rnd(st->duration, st->time_base, av_inv_q(rate), AV_ROUND_NEAR_INF);
   if (fmt->duration > 0 && rate.num > 0)
-    return av_rescale_q_rnd(fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate), AV_ROUND_NEAR_INF);
+    return av_rescale_q_rnd(fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate),
+                            AV_ROUND_NEAR_INF);
   return -1;
 }
 
@@ -165,9 +167,13 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   AVDictionary* opts = nullptr;
   if (source.raw) {
     forced = av_find_input_format("rawvideo");
-    av_dict_set(&opts, "video_size", (std::to_string(source.rawWidth) + "x" + std::to_string(source.rawHeight)).c_str(), 0);
+    av_dict_set(&opts, "video_size",
+                (std::to_string(source.rawWidth) + "x" + std::to_string(source.rawHeight)).c_str(),
+                0);
     av_dict_set(&opts, "pixel_format", av_get_pix_fmt_name(source.rawFormat), 0);
-    av_dict_set(&opts, "framerate", (std::to_string(source.rawRate.num) + "/" + std::to_string(source.rawRate.den)).c_str(), 0);
+    av_dict_set(
+        &opts, "framerate",
+        (std::to_string(source.rawRate.num) + "/" + std::to_string(source.rawRate.den)).c_str(), 0);
     if (source.path == "-") url = "pipe:0";
   } else if (source.path.rfind("lavfi:", 0) == 0) {
     if (RegisterDevices()) forced = av_find_input_format("lavfi");
@@ -216,7 +222,8 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   }
 }
 
-int MediaInput::OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+int MediaInput::OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                       AVDictionary** options) {
   auto* self = static_cast<MediaInput*>(s->opaque);
   self->onOpen_(url);
   return self->defaultOpen_(s, pb, url, flags, options);
@@ -233,7 +240,9 @@ void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverrid
   AVStream* st = fmt_->streams[videoStream_];
 
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!codec) throw RuntimeError("input '" + name_ + "': no decoder for " + avcodec_get_name(st->codecpar->codec_id));
+  if (!codec)
+    throw RuntimeError("input '" + name_ + "': no decoder for " +
+                       avcodec_get_name(st->codecpar->codec_id));
   dec_.reset(avcodec_alloc_context3(codec));
   avcodec_parameters_to_context(dec_.get(), st->codecpar);
   dec_->thread_count = decodeThreads;
@@ -262,9 +271,11 @@ void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverrid
   const AVRational sar = av_guess_sample_aspect_ratio(fmt_, st, nullptr);
   if (sar.num > 0 && sar.den > 0)
     av_reduce(&props_.sampleAspect.num, &props_.sampleAspect.den, sar.num, sar.den, INT_MAX);
-  if (!IsYuv(props_.format) && (colour.matrix != AVCOL_SPC_UNSPECIFIED || colour.range != AVCOL_RANGE_UNSPECIFIED)) {
+  if (!IsYuv(props_.format) &&
+      (colour.matrix != AVCOL_SPC_UNSPECIFIED || colour.range != AVCOL_RANGE_UNSPECIFIED)) {
     const char* fmt = av_get_pix_fmt_name(props_.format);
-    throw UsageError("--matrix and --range describe YUV input; '" + name_ + "' is " + (fmt ? fmt : "RGB"));
+    throw UsageError("--matrix and --range describe YUV input; '" + name_ + "' is " +
+                     (fmt ? fmt : "RGB"));
   }
   props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, colour);
 }
@@ -305,13 +316,14 @@ void MediaInput::RefuseNoMemory(int err) const {
 
 void MediaInput::CorruptRead(const std::string& why) const {
   ThrowIfInterrupted();
-  throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(sent_) + ": " + why);
+  throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " +
+                     std::to_string(sent_) + ": " + why);
 }
 
 void MediaInput::Corrupt(const std::string& why) const {
   ThrowIfInterrupted();
-  throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " + std::to_string(decoded_) + ": " +
-                     why);
+  throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " +
+                     std::to_string(decoded_) + ": " + why);
 }
 
 FramePtr MediaInput::Receive() {
@@ -323,10 +335,12 @@ FramePtr MediaInput::Receive() {
     return nullptr;
   }
   if (err < 0) Corrupt(err);
-  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) Corrupt(DamageOr("damaged picture"));
-  if (frame->width != props_.width || frame->height != props_.height || frame->format != props_.format)
-    throw RuntimeError("input '" + name_ + "' changes picture size or format at frame " + std::to_string(decoded_) +
-                       "; tinct needs one size throughout");
+  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags)
+    Corrupt(DamageOr("damaged picture"));
+  if (frame->width != props_.width || frame->height != props_.height ||
+      frame->format != props_.format)
+    throw RuntimeError("input '" + name_ + "' changes picture size or format at frame " +
+                       std::to_string(decoded_) + "; tinct needs one size throughout");
   ++decoded_;
   return frame;
 }
@@ -364,8 +378,9 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
   if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
   // Each file of a sequence is one frame: one emptied or removed during the run ended it early.
   if (decoded_ < sequenceFiles_)
-    throw RuntimeError("input '" + name_ + "' ends at frame " + std::to_string(decoded_) + ": frame file '" +
-                       FramePattern::Parse(name_)->Path(sequenceFirst_ + decoded_) + "' could not be read");
+    throw RuntimeError(
+        "input '" + name_ + "' ends at frame " + std::to_string(decoded_) + ": frame file '" +
+        FramePattern::Parse(name_)->Path(sequenceFirst_ + decoded_) + "' could not be read");
   return nullptr;
 }
 

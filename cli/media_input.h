@@ -24,12 +24,12 @@ struct InputSource {
 struct VideoProps {
   int width = 0, height = 0;
   AVPixelFormat format = AV_PIX_FMT_NONE;  // as decoded
-  ColourTag colour;                         // resolved matrix and range of the decoded samples
+  ColourTag colour;                        // resolved matrix and range of the decoded samples
   AVRational frameRate{25, 1};
-  AVRational timeBase{1, 25};  // of the input video stream
+  AVRational timeBase{1, 25};     // of the input video stream
   AVRational sampleAspect{1, 1};  // pixel shape; 1:1 when the input does not say
-  int64_t frameCount = -1;     // -1: not known before reading to the end
-  bool stillImage = false;     // a single picture (no timing of its own)
+  int64_t frameCount = -1;        // -1: not known before reading to the end
+  bool stillImage = false;        // a single picture (no timing of its own)
 };
 
 class MediaInput {
@@ -56,7 +56,8 @@ class MediaInput {
  private:
   void Setup(int decodeThreads, const std::string& path, ColourOverride colour);
   [[noreturn]] void Corrupt(const std::string& why) const;  // at the next frame the decoder returns
-  [[noreturn]] void CorruptRead(const std::string& why) const;  // at the next packet read for the decoder
+  [[noreturn]] void CorruptRead(
+      const std::string& why) const;   // at the next packet read for the decoder
   [[noreturn]] void Corrupt(int err);  // for an FFmpeg error code: damage, or no memory
   [[noreturn]] void CorruptRead(int err) const;
   void RefuseNoMemory(int err) const;
@@ -64,7 +65,8 @@ class MediaInput {
   std::string DamageOr(const std::string& why);  // the logged damage, which says more, else why
   FramePtr Receive();
 
-  static int OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+  static int OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                    AVDictionary** options);
 
   std::string name_;
   std::function<void(const std::string&)> onOpen_;
@@ -76,8 +78,9 @@ class MediaInput {
   VideoProps props_;
   int64_t decoded_ = 0;
   int64_t sent_ = 0;  // video packets handed to the decoder
-  int64_t sequenceFirst_ = 0, sequenceFiles_ = 0;  // of an image sequence: its first number, its files
-  std::string logErrors_;  // the first error FFmpeg logged while reading
+  int64_t sequenceFirst_ = 0,
+          sequenceFiles_ = 0;  // of an image sequence: its first number, its files
+  std::string logErrors_;      // the first error FFmpeg logged while reading
   std::string decoderErrors_;  // the first a decoder thread logged (guarded by the log's lock)
   bool draining_ = false;
   bool finished_ = false;

@@ -21,7 +21,8 @@ bool IsSequencePattern(const std::string& path) {
   return av_get_frame_filename(buf, sizeof buf, name.c_str(), 1) == 0;
 }
 
-OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in) {
+OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha,
+                      const VideoProps& in) {
   OutputPlan p;
   const bool rgba = rgb == AV_PIX_FMT_BGRA && alpha;
   const ColourTag rgbTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG};
@@ -51,28 +52,33 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
     const char* encoder;
     AVPixelFormat opaque, withAlpha;
   };
-  static const ImageType images[] = {
-      {"png", "png", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},   {"bmp", "bmp", AV_PIX_FMT_BGR24, AV_PIX_FMT_BGRA},
-      {"tif", "tiff", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},  {"tiff", "tiff", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},
-      {"jpg", "mjpeg", AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ444P},
-      {"jpeg", "mjpeg", AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ444P}};
+  static const ImageType images[] = {{"png", "png", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},
+                                     {"bmp", "bmp", AV_PIX_FMT_BGR24, AV_PIX_FMT_BGRA},
+                                     {"tif", "tiff", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},
+                                     {"tiff", "tiff", AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},
+                                     {"jpg", "mjpeg", AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ444P},
+                                     {"jpeg", "mjpeg", AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ444P}};
   for (const ImageType& t : images) {
     if (ext != t.ext) continue;
     p.kind = sequence ? OutputKind::ImageSequence : OutputKind::Image;
     p.muxer = "image2";
     p.encoder = t.encoder;
     p.pixelFormat = rgba ? t.withAlpha : t.opaque;
-    if (p.encoder == "mjpeg") p.colour = {AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG};  // JFIF: BT.601, full range
+    if (p.encoder == "mjpeg")
+      p.colour = {AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG};  // JFIF: BT.601, full range
     p.describe = std::string(t.ext) + (sequence ? " sequence" : " image");
     return p;
   }
-  if (sequence) throw UsageError("unknown image format '." + ext + "' for the sequence '" + path + "'");
+  if (sequence)
+    throw UsageError("unknown image format '." + ext + "' for the sequence '" + path + "'");
   if (ext == "mkv") {
     // Matroska counts time in milliseconds: faster frames would share timestamps.
-    if (in.frameRate.num > 0 && in.frameRate.den > 0 && av_cmp_q(in.frameRate, AVRational{1000, 1}) > 0)
-      throw RuntimeError("a frame rate of " + std::to_string(in.frameRate.num) +
-                         (in.frameRate.den == 1 ? "" : "/" + std::to_string(in.frameRate.den)) +
-                         " fps is above the 1000 Matroska can time; write .nut, .mp4 or an image sequence");
+    if (in.frameRate.num > 0 && in.frameRate.den > 0 &&
+        av_cmp_q(in.frameRate, AVRational{1000, 1}) > 0)
+      throw RuntimeError(
+          "a frame rate of " + std::to_string(in.frameRate.num) +
+          (in.frameRate.den == 1 ? "" : "/" + std::to_string(in.frameRate.den)) +
+          " fps is above the 1000 Matroska can time; write .nut, .mp4 or an image sequence");
     p.muxer = "matroska";
     p.encoder = "ffv1";
     p.pixelFormat = rgba ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
@@ -90,13 +96,16 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
     p.colour.matrix = IsYuv(in.format) ? in.colour.matrix : DefaultMatrix(in.width, in.height);
     p.colour.range = AVCOL_RANGE_MPEG;
     p.describe = ext == "mov" ? "H.264 in QuickTime MOV" : "H.264 in MP4";
-    if ((in.width | in.height) & 1) throw RuntimeError("H.264 4:2:0 output needs an even width and height");
+    if ((in.width | in.height) & 1)
+      throw RuntimeError("H.264 4:2:0 output needs an even width and height");
   } else {
     const std::string accepted =
-        " (tinct writes .mkv, .mp4, .mov, .m4v, .nut, one .png, .bmp, .tif, .tiff, .jpg or .jpeg picture, "
+        " (tinct writes .mkv, .mp4, .mov, .m4v, .nut, one .png, .bmp, .tif, .tiff, .jpg or .jpeg "
+        "picture, "
         "or a sequence of them such as out_%04d.png)";
-    throw UsageError(ext.empty() ? "output '" + path + "' has no extension to choose a format by" + accepted
-                                 : "unknown output format '." + ext + "'" + accepted);
+    throw UsageError(ext.empty()
+                         ? "output '" + path + "' has no extension to choose a format by" + accepted
+                         : "unknown output format '." + ext + "'" + accepted);
   }
   p.kind = OutputKind::Video;
   p.audio = true;
@@ -147,7 +156,9 @@ bool MuxerTakes(const AVOutputFormat* format, const AVStream* in) {
   if (avformat_alloc_output_context2(&f, format, nullptr, nullptr) < 0) return false;
   constexpr int kSize = 4096;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kSize));
-  AVIOContext* io = buffer ? avio_alloc_context(buffer, kSize, 1, &pos, nullptr, Sink::Write, Sink::Seek) : nullptr;
+  AVIOContext* io =
+      buffer ? avio_alloc_context(buffer, kSize, 1, &pos, nullptr, Sink::Write, Sink::Seek)
+             : nullptr;
   bool takes = false;
   AVStream* st = io ? avformat_new_stream(f, nullptr) : nullptr;
   if (st && avcodec_parameters_copy(st->codecpar, in->codecpar) >= 0) {
@@ -156,8 +167,10 @@ bool MuxerTakes(const AVOutputFormat* format, const AVStream* in) {
     f->pb = io;
     takes = avformat_write_header(f, nullptr) >= 0;
   }
-  if (io) av_freep(&io->buffer);
-  else av_free(buffer);
+  if (io)
+    av_freep(&io->buffer);
+  else
+    av_free(buffer);
   avio_context_free(&io);
   avformat_free_context(f);
   return takes;
@@ -175,7 +188,8 @@ int Ffv1Slices(int width, int height) {
   while (side > 1 && (width <= side || height <= side)) side /= 2;
   for (int count = side * side; count <= 256; ++count) {
     int columns = 0, rows = 0;
-    if (Ffv1Grid(width, height, count, &columns, &rows) && width > columns && height > rows) return count;
+    if (Ffv1Grid(width, height, count, &columns, &rows) && width > columns && height > rows)
+      return count;
   }
   return 0;
 }
@@ -195,7 +209,8 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
                        int encoderThreads) {
   const OutputPlan& plan = plan_;
   int err = avformat_alloc_output_context2(&fmt_, nullptr, plan.muxer.c_str(), url.c_str());
-  if (err < 0) throw RuntimeError("cannot set up the " + plan.muxer + " muxer: " + AvErrorText(err));
+  if (err < 0)
+    throw RuntimeError("cannot set up the " + plan.muxer + " muxer: " + AvErrorText(err));
   fmt_->flags |= AVFMT_FLAG_BITEXACT;  // no random ids or version strings: same input, same bytes
 
   const AVCodec* codec = avcodec_find_encoder_by_name(plan.encoder.c_str());
@@ -235,7 +250,8 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   }
   err = avcodec_open2(c, codec, &opts);
   av_dict_free(&opts);
-  if (err < 0) throw RuntimeError("cannot open the " + plan.encoder + " encoder: " + AvErrorText(err));
+  if (err < 0)
+    throw RuntimeError("cannot open the " + plan.encoder + " encoder: " + AvErrorText(err));
 
   video_ = avformat_new_stream(fmt_, nullptr);
   avcodec_parameters_from_context(video_->codecpar, c);
@@ -252,7 +268,8 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
       const AVCodecParameters* par = input->streams[i]->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
       const std::string name = std::string(avcodec_get_name(par->codec_id)) + " audio";
-      if (plan.audio && !MuxerTakes(fmt_->oformat, input->streams[i]) && par->codec_id != AV_CODEC_ID_AAC &&
+      if (plan.audio && !MuxerTakes(fmt_->oformat, input->streams[i]) &&
+          par->codec_id != AV_CODEC_ID_AAC &&
           avformat_query_codec(fmt_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1) {
         // What a player of this container expects rather than no sound: AAC.
         try {
@@ -284,7 +301,8 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   if (plan.kind == OutputKind::Image) av_dict_set(&muxOpts, "update", "1", 0);
   err = avformat_write_header(fmt_, &muxOpts);
   av_dict_free(&muxOpts);
-  if (err < 0) throw RuntimeError("cannot write the " + plan.muxer + " header: " + AvErrorText(err));
+  if (err < 0)
+    throw RuntimeError("cannot write the " + plan.muxer + " header: " + AvErrorText(err));
 }
 
 MediaOutput::~MediaOutput() { CloseFormat(); }
@@ -313,8 +331,8 @@ void MediaOutput::Drain() {
 bool MediaOutput::WriteAsRawPacket(AVFrame* frame) {
   // What the rawvideo encoder would produce, a tightly packed copy of the picture, is the
   // frame's own memory when its rows are already packed: the packet refers to it.
-  if (plan_.encoder != "rawvideo" || frame->format != enc_->pix_fmt || !frame->buf[0] || frame->buf[1] ||
-      frame->extended_buf)
+  if (plan_.encoder != "rawvideo" || frame->format != enc_->pix_fmt || !frame->buf[0] ||
+      frame->buf[1] || frame->extended_buf)
     return false;
   const int tight = av_image_get_linesize(enc_->pix_fmt, frame->width, 0);
   const int size = av_image_get_buffer_size(enc_->pix_fmt, frame->width, frame->height, 1);
@@ -340,7 +358,8 @@ void MediaOutput::WriteVideo(AVFrame* frame) {
   // Keep the input's timestamps; where they are missing or not increasing, continue at the
   // nominal frame rate.
   int64_t pts = frame->pts;
-  int64_t frameStep = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc_->framerate), enc_->time_base));
+  int64_t frameStep =
+      std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc_->framerate), enc_->time_base));
   if (enc_->time_base.num != inTimeBase_.num || enc_->time_base.den != inTimeBase_.den)
     pts = pts == AV_NOPTS_VALUE ? pts : av_rescale_q(pts, inTimeBase_, enc_->time_base);
   if (pts == AV_NOPTS_VALUE || (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_))
@@ -387,9 +406,11 @@ void MediaOutput::Finish() {
   for (const std::unique_ptr<AudioConverter>& c : convert_)
     if (c) c->Finish([this](AVPacket* p) { WriteConverted(p); });
   std::lock_guard<std::mutex> lock(mux_);
-  if ((err = av_write_trailer(fmt_)) < 0) throw RuntimeError("finishing the output failed: " + AvErrorText(err));
+  if ((err = av_write_trailer(fmt_)) < 0)
+    throw RuntimeError("finishing the output failed: " + AvErrorText(err));
   if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) {
-    if ((err = avio_closep(&fmt_->pb)) < 0) throw RuntimeError("closing the output failed: " + AvErrorText(err));
+    if ((err = avio_closep(&fmt_->pb)) < 0)
+      throw RuntimeError("closing the output failed: " + AvErrorText(err));
   }
 }
 

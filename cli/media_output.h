@@ -17,8 +17,8 @@ enum class OutputKind { Image, ImageSequence, Video, Raw };
 
 struct OutputPlan {
   OutputKind kind = OutputKind::Video;
-  std::string muxer;     // libavformat muxer name
-  std::string encoder;   // libavcodec encoder name
+  std::string muxer;                            // libavformat muxer name
+  std::string encoder;                          // libavcodec encoder name
   AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // what the encoder is fed
   ColourTag colour;      // matrix and range of what is written (RGB: AVCOL_SPC_RGB, full)
   bool audio = false;    // the container can carry stream-copied audio
@@ -31,7 +31,8 @@ bool IsSequencePattern(const std::string& path);
 // Chooses muxer, encoder and pixel format for `path` ("-" is stdout); `rgb` is the plugin's
 // frame format (BGRA or BGR24), `alpha` whether the input carries real alpha.
 // Throws UsageError for an unknown extension and RuntimeError when the encoder is missing.
-OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha, const VideoProps& in);
+OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha,
+                      const VideoProps& in);
 
 // The FFV1 slice count for a frame size: fixed by the size alone, so that the bytes do not
 // depend on the thread count; 0 for level 1, which has no slices.
@@ -41,8 +42,8 @@ class MediaOutput {
  public:
   // Opens `url` and writes the header, so that packets of copied streams can be written
   // from the first one read. `input` supplies the audio streams to copy (may be null).
-  MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props, AVFormatContext* input,
-              int encoderThreads);
+  MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props,
+              AVFormatContext* input, int encoderThreads);
   ~MediaOutput();
   MediaOutput(const MediaOutput&) = delete;
   MediaOutput& operator=(const MediaOutput&) = delete;
@@ -59,7 +60,8 @@ class MediaOutput {
   const std::vector<std::string>& Converted() const { return converted_; }
 
  private:
-  void Open(const std::string& url, const VideoProps& props, AVFormatContext* input, int encoderThreads);
+  void Open(const std::string& url, const VideoProps& props, AVFormatContext* input,
+            int encoderThreads);
   void CloseFormat();
   void Drain();
   bool WriteAsRawPacket(AVFrame* frame);
@@ -73,7 +75,8 @@ class MediaOutput {
   std::vector<int> copyMap_;  // input stream index -> output stream index, or -1
   std::vector<AVRational> copyTimeBase_;
   std::vector<std::string> dropped_, converted_;
-  std::vector<std::unique_ptr<AudioConverter>> convert_;  // by input stream index; null: not converted
+  std::vector<std::unique_ptr<AudioConverter>>
+      convert_;  // by input stream index; null: not converted
   PacketPtr pkt_;
   std::mutex mux_;
   int64_t lastPts_ = AV_NOPTS_VALUE;

@@ -35,11 +35,13 @@ std::string OptionNamed(const std::string& arg, int letter) {
 // "--rate, --raw, ..." when more than one long option begins with what `arg` names.
 std::string LongOptionsStartingWith(const std::string& arg, const option* longOptions) {
   if (arg.rfind("--", 0) != 0) return "";
-  const std::string typed = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+  const std::string typed =
+      arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
   std::string list;
   int count = 0;
   for (const option* o = longOptions; o->name; ++o)
-    if (std::string(o->name).rfind(typed, 0) == 0) list += (count++ ? ", --" : "--") + std::string(o->name);
+    if (std::string(o->name).rfind(typed, 0) == 0)
+      list += (count++ ? ", --" : "--") + std::string(o->name);
   return count > 1 ? list : "";
 }
 
@@ -48,16 +50,19 @@ int64_t WholeNumber(const char* text, const char* option, int64_t min, int64_t m
   char* end = nullptr;
   long long v = std::strtoll(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || v < min || v > max)
-    throw UsageError(std::string("invalid value '") + text + "' for " + option + " (expected a whole number from " +
-                     std::to_string(min) + " to " + std::to_string(max) + ")");
+    throw UsageError(std::string("invalid value '") + text + "' for " + option +
+                     " (expected a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max) + ")");
   return v;
 }
 
 void ParseSize(const std::string& text, Options& o) {
   size_t x = text.find('x');
-  if (x == std::string::npos) throw UsageError("invalid value '" + text + "' for --size (expected WIDTHxHEIGHT)");
+  if (x == std::string::npos)
+    throw UsageError("invalid value '" + text + "' for --size (expected WIDTHxHEIGHT)");
   o.rawWidth = static_cast<int>(WholeNumber(text.substr(0, x).c_str(), "--size width", 1, 32768));
-  o.rawHeight = static_cast<int>(WholeNumber(text.substr(x + 1).c_str(), "--size height", 1, 32768));
+  o.rawHeight =
+      static_cast<int>(WholeNumber(text.substr(x + 1).c_str(), "--size height", 1, 32768));
 }
 
 void ParseRate(const std::string& text, Options& o) {
@@ -66,8 +71,10 @@ void ParseRate(const std::string& text, Options& o) {
     o.rateNum = static_cast<int>(WholeNumber(text.c_str(), "--rate", 1, 1000000));
     o.rateDen = 1;
   } else {
-    o.rateNum = static_cast<int>(WholeNumber(text.substr(0, slash).c_str(), "--rate numerator", 1, 1000000));
-    o.rateDen = static_cast<int>(WholeNumber(text.substr(slash + 1).c_str(), "--rate denominator", 1, 1000000));
+    o.rateNum = static_cast<int>(
+        WholeNumber(text.substr(0, slash).c_str(), "--rate numerator", 1, 1000000));
+    o.rateDen = static_cast<int>(
+        WholeNumber(text.substr(slash + 1).c_str(), "--rate denominator", 1, 1000000));
   }
 }
 
@@ -100,7 +107,8 @@ std::string UsageText() {
          "  -F, --frame N         for a still-image output: which frame (default 0)\n"
          "  -n, --frames N        stop after N frames\n"
          "      --rgb24           hand the plugin RGB24 frames (default RGB32)\n"
-         "  -R, --raw             OUTPUT gets headerless frames exactly as the plugin returns them\n"
+         "  -R, --raw             OUTPUT gets headerless frames exactly as the plugin returns "
+         "them\n"
          "      --raw-in          INPUT is headerless frames (implied by INPUT -)\n"
          "      --size WxH        frame size of raw input\n"
          "      --format FMT      pixel format of raw input: bgra (default) or bgr24\n"
@@ -118,18 +126,26 @@ std::string UsageText() {
 }
 
 Options ParseOptions(int argc, char** argv) {
-  static const option longOptions[] = {
-      {"list", no_argument, nullptr, 'l'},       {"info", no_argument, nullptr, 'i'},
-      {"plugin", required_argument, nullptr, 'p'}, {"threads", required_argument, nullptr, 't'},
-      {"frame", required_argument, nullptr, 'F'}, {"frames", required_argument, nullptr, 'n'},
-      {"rgb24", no_argument, nullptr, kRgb24},    {"raw", no_argument, nullptr, 'R'},
-      {"raw-in", no_argument, nullptr, kRawIn},   {"size", required_argument, nullptr, kSize},
-      {"format", required_argument, nullptr, kFormat}, {"rate", required_argument, nullptr, kRate},
-      {"simd", required_argument, nullptr, kSimd},
-      {"matrix", required_argument, nullptr, kMatrix}, {"range", required_argument, nullptr, kRange},
-      {"quiet", no_argument, nullptr, 'q'},       {"verbose", no_argument, nullptr, 'v'},
-      {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0}};
+  static const option longOptions[] = {{"list", no_argument, nullptr, 'l'},
+                                       {"info", no_argument, nullptr, 'i'},
+                                       {"plugin", required_argument, nullptr, 'p'},
+                                       {"threads", required_argument, nullptr, 't'},
+                                       {"frame", required_argument, nullptr, 'F'},
+                                       {"frames", required_argument, nullptr, 'n'},
+                                       {"rgb24", no_argument, nullptr, kRgb24},
+                                       {"raw", no_argument, nullptr, 'R'},
+                                       {"raw-in", no_argument, nullptr, kRawIn},
+                                       {"size", required_argument, nullptr, kSize},
+                                       {"format", required_argument, nullptr, kFormat},
+                                       {"rate", required_argument, nullptr, kRate},
+                                       {"simd", required_argument, nullptr, kSimd},
+                                       {"matrix", required_argument, nullptr, kMatrix},
+                                       {"range", required_argument, nullptr, kRange},
+                                       {"quiet", no_argument, nullptr, 'q'},
+                                       {"verbose", no_argument, nullptr, 'v'},
+                                       {"help", no_argument, nullptr, 'h'},
+                                       {"version", no_argument, nullptr, 'V'},
+                                       {nullptr, 0, nullptr, 0}};
   Options o;
   bool list = false, info = false, help = false, version = false, rawGeometry = false;
   optind = 0;  // 0, not 1: getopt forgets where it was in the previous call's arguments
@@ -140,49 +156,86 @@ Options ParseOptions(int argc, char** argv) {
     for (const option* l = longOptions; l->name; ++l)
       if (l->val == c) given.push_back(std::string("--") + l->name);
     switch (c) {
-      case 'l': list = true; break;
-      case 'i': info = true; break;
-      case 'p': o.plugin = optarg; break;
-      case 't': o.threads = static_cast<int>(WholeNumber(optarg, "--threads", 0, 256)); break;
-      case 'F': o.frame = WholeNumber(optarg, "--frame", 0, INT_MAX - 1); break;
-      case 'n': o.maxFrames = WholeNumber(optarg, "--frames", 1, INT_MAX); break;
-      case kRgb24: o.rgb24 = true; break;
-      case 'R': o.rawOut = true; break;
-      case kRawIn: o.rawIn = true; break;
-      case kSize: ParseSize(optarg, o), rawGeometry = true; break;
+      case 'l':
+        list = true;
+        break;
+      case 'i':
+        info = true;
+        break;
+      case 'p':
+        o.plugin = optarg;
+        break;
+      case 't':
+        o.threads = static_cast<int>(WholeNumber(optarg, "--threads", 0, 256));
+        break;
+      case 'F':
+        o.frame = WholeNumber(optarg, "--frame", 0, INT_MAX - 1);
+        break;
+      case 'n':
+        o.maxFrames = WholeNumber(optarg, "--frames", 1, INT_MAX);
+        break;
+      case kRgb24:
+        o.rgb24 = true;
+        break;
+      case 'R':
+        o.rawOut = true;
+        break;
+      case kRawIn:
+        o.rawIn = true;
+        break;
+      case kSize:
+        ParseSize(optarg, o), rawGeometry = true;
+        break;
       case kFormat:
         rawGeometry = true;
         o.rawFormat = optarg;
         if (o.rawFormat != "bgra" && o.rawFormat != "bgr24")
-          throw UsageError("invalid value '" + o.rawFormat + "' for --format (expected bgra or bgr24)");
+          throw UsageError("invalid value '" + o.rawFormat +
+                           "' for --format (expected bgra or bgr24)");
         break;
-      case kRate: ParseRate(optarg, o), rawGeometry = true; break;
+      case kRate:
+        ParseRate(optarg, o), rawGeometry = true;
+        break;
       case kSimd:
         o.simd = optarg;
-        if (o.simd != "auto" && o.simd != "scalar" && o.simd != "sse4.1" && o.simd != "avx2" && o.simd != "avx512")
-          throw UsageError("invalid value '" + o.simd + "' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)");
+        if (o.simd != "auto" && o.simd != "scalar" && o.simd != "sse4.1" && o.simd != "avx2" &&
+            o.simd != "avx512")
+          throw UsageError("invalid value '" + o.simd +
+                           "' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)");
         break;
       case kMatrix:
         o.matrix = optarg;
         if (o.matrix != "bt601" && o.matrix != "bt709" && o.matrix != "bt2020")
-          throw UsageError("invalid value '" + o.matrix + "' for --matrix (expected bt601, bt709 or bt2020)");
+          throw UsageError("invalid value '" + o.matrix +
+                           "' for --matrix (expected bt601, bt709 or bt2020)");
         break;
       case kRange:
         o.range = optarg;
         if (o.range != "tv" && o.range != "pc")
           throw UsageError("invalid value '" + o.range + "' for --range (expected tv or pc)");
         break;
-      case 'q': o.quiet = true; break;
-      case 'v': o.verbose = true; break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
-      case ':': throw UsageError("option " + OptionNamed(argv[optind - 1], optopt) + " needs a value");
+      case 'q':
+        o.quiet = true;
+        break;
+      case 'v':
+        o.verbose = true;
+        break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      case ':':
+        throw UsageError("option " + OptionNamed(argv[optind - 1], optopt) + " needs a value");
       default: {
         // An unknown letter, possibly inside a group such as -Zq (getopt has not moved on
         // from the group then); else an unknown long option, or a value given to a long
         // option that takes none.
-        const bool unknownLetter = optopt < 0 || (optopt > 0 && optopt < 256 && !IsOptionLetter(optopt));
-        if (unknownLetter) throw UsageError(std::string("unknown option -") + static_cast<char>(optopt));
+        const bool unknownLetter =
+            optopt < 0 || (optopt > 0 && optopt < 256 && !IsOptionLetter(optopt));
+        if (unknownLetter)
+          throw UsageError(std::string("unknown option -") + static_cast<char>(optopt));
         const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         if (optopt == 0) {
           const std::string matches = LongOptionsStartingWith(arg, longOptions);
@@ -211,16 +264,19 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (info) {
     // INPUT alone: the input's own properties. OUTPUT may be left in from a run's command line.
-    if (rest.empty() || rest.size() > 3) throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
-    refuse("--info", {"--plugin", "--verbose", "--rgb24", "--matrix", "--range", "--raw-in", "--size", "--format", "--rate"});
+    if (rest.empty() || rest.size() > 3)
+      throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
+    refuse("--info", {"--plugin", "--verbose", "--rgb24", "--matrix", "--range", "--raw-in",
+                      "--size", "--format", "--rate"});
     o.mode = Options::Mode::Info;
     o.input = rest.front();
     if (rest.size() > 1) o.script = rest.back();
   } else {
     if (rest.size() != 3)
-      throw UsageError(rest.empty() ? "missing INPUT, OUTPUT and 'SCRIPT'"
-                                    : "expected INPUT OUTPUT 'SCRIPT', got " + std::to_string(rest.size()) +
-                                          " argument" + (rest.size() == 1 ? "" : "s"));
+      throw UsageError(rest.empty()
+                           ? "missing INPUT, OUTPUT and 'SCRIPT'"
+                           : "expected INPUT OUTPUT 'SCRIPT', got " + std::to_string(rest.size()) +
+                                 " argument" + (rest.size() == 1 ? "" : "s"));
     o.input = rest[0];
     o.output = rest[1];
     o.script = rest[2];
@@ -229,9 +285,11 @@ Options ParseOptions(int argc, char** argv) {
   if (o.rawIn && o.rawWidth == 0) throw UsageError("raw input needs --size WIDTHxHEIGHT");
   // The raw demuxer refuses frames whose rows and planes could pass FFmpeg's int sizes (its
   // own complaint is kept quiet: a level offset far below anything logged).
-  if (o.rawIn && av_image_check_size(static_cast<unsigned>(o.rawWidth), static_cast<unsigned>(o.rawHeight),
-                                     4 * AV_LOG_TRACE, nullptr) < 0)
-    throw UsageError("invalid value '" + std::to_string(o.rawWidth) + "x" + std::to_string(o.rawHeight) +
+  if (o.rawIn &&
+      av_image_check_size(static_cast<unsigned>(o.rawWidth), static_cast<unsigned>(o.rawHeight),
+                          4 * AV_LOG_TRACE, nullptr) < 0)
+    throw UsageError("invalid value '" + std::to_string(o.rawWidth) + "x" +
+                     std::to_string(o.rawHeight) +
                      "' for --size (frames that large are more than FFmpeg takes)");
   if (!o.rawIn && rawGeometry)
     throw UsageError("--size, --format and --rate describe raw input; '" + o.input +

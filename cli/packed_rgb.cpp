@@ -30,8 +30,8 @@ bool IsPackedMove(AVPixelFormat src, AVPixelFormat dst) {
   return known && (src == dst || (src == AV_PIX_FMT_BGR0 && dst == AV_PIX_FMT_BGRA));
 }
 
-void PackedMove(AVPixelFormat src, const uint8_t* srcData, int srcPitch, AVPixelFormat dst, uint8_t* dstData,
-                int dstPitch, int width, int height) {
+void PackedMove(AVPixelFormat src, const uint8_t* srcData, int srcPitch, AVPixelFormat dst,
+                uint8_t* dstData, int dstPitch, int width, int height) {
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(BytesPerPixel(src));
   const bool opaque = src != dst;
   for (int y = 0; y < height; ++y) {

@@ -14,8 +14,8 @@ namespace tinct::cli {
 // BGRA (the unused byte becomes an opaque alpha, 255).
 bool IsPackedMove(AVPixelFormat src, AVPixelFormat dst);
 
-void PackedMove(AVPixelFormat src, const uint8_t* srcData, int srcPitch, AVPixelFormat dst, uint8_t* dstData,
-                int dstPitch, int width, int height);
+void PackedMove(AVPixelFormat src, const uint8_t* srcData, int srcPitch, AVPixelFormat dst,
+                uint8_t* dstData, int dstPitch, int width, int height);
 
 // Sets the alpha byte of every BGRA pixel to 255, in place.
 void FillOpaqueAlpha(uint8_t* data, int pitch, int width, int height);

@@ -13,22 +13,23 @@ extern "C" {
 
 #include "cli/buffer_frames.h"
 #include "cli/errors.h"
-#include "cli/packed_rgb.h"
 #include "cli/interrupt.h"
+#include "cli/packed_rgb.h"
 #include "cli/worker_threads.h"
 #include "host/substitute/frames.h"
 #include "host/substitute/source_clips.h"
 
 namespace tinct::cli {
 
-ConverterPool::ConverterPool(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst,
-                             ColourTag dstTag)
+ConverterPool::ConverterPool(int width, int height, AVPixelFormat src, ColourTag srcTag,
+                             AVPixelFormat dst, ColourTag dstTag)
     : width_(width), height_(height), src_(src), dst_(dst), srcTag_(srcTag), dstTag_(dstTag) {
-  idle_.push_back(std::make_unique<Converter>(width_, height_, src_, srcTag_, dst_, dstTag_));  // fail early
+  idle_.push_back(
+      std::make_unique<Converter>(width_, height_, src_, srcTag_, dst_, dstTag_));  // fail early
 }
 
-void ConverterPool::Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
-                            const int dstPitches[]) {
+void ConverterPool::Convert(const uint8_t* const srcPlanes[], const int srcPitches[],
+                            uint8_t* const dstPlanes[], const int dstPitches[]) {
   std::unique_ptr<Converter> c;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -48,7 +49,7 @@ void ConverterPool::Convert(const uint8_t* const srcPlanes[], const int srcPitch
 struct FrameServer::Sources {
   std::mutex m;
   std::unordered_map<int, PVideoFrame> decoded;  // an empty handle: already handed out
-  PVideoFrame picture;  // still mode: the whole converted picture
+  PVideoFrame picture;                           // still mode: the whole converted picture
   int bandHeight = 0;
 };
 
@@ -60,43 +61,55 @@ VideoInfo InfoFor(const VideoProps& p, AVPixelFormat rgb) {
   vi.height = p.height;
   vi.fps_numerator = static_cast<unsigned>(p.frameRate.num);
   vi.fps_denominator = static_cast<unsigned>(p.frameRate.den);
-  vi.num_frames = p.frameCount > 0 && p.frameCount < INT_MAX ? static_cast<int>(p.frameCount) : INT_MAX;
+  vi.num_frames =
+      p.frameCount > 0 && p.frameCount < INT_MAX ? static_cast<int>(p.frameCount) : INT_MAX;
   vi.pixel_type = rgb == AV_PIX_FMT_BGR24 ? CS_BGR24 : CS_BGR32;
   return vi;
 }
 
-const char* PixelTypeName(const VideoInfo& vi) { return vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "another pixel type"; }
+const char* PixelTypeName(const VideoInfo& vi) {
+  return vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "another pixel type";
+}
 
 // Names what differs. For a still, the chain was built on bands of its rows: a height that
 // changed is told as the band's, never as the picture's.
 void CheckResult(const VideoInfo& src, const VideoInfo& out, bool still, bool bands) {
   std::string wrong;
   const auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : ", ") + what; };
-  if (out.width != src.width) add(std::to_string(out.width) + " pixels wide instead of " + std::to_string(src.width));
+  if (out.width != src.width)
+    add(std::to_string(out.width) + " pixels wide instead of " + std::to_string(src.width));
   if (out.height != src.height)
-    add(bands ? "bands of " + std::to_string(out.height) + " rows instead of " + std::to_string(src.height)
-              : std::to_string(out.height) + " pixels high instead of " + std::to_string(src.height));
-  if (out.pixel_type != src.pixel_type) add(std::string(PixelTypeName(out)) + " instead of " + PixelTypeName(src));
+    add(bands
+            ? "bands of " + std::to_string(out.height) + " rows instead of " +
+                  std::to_string(src.height)
+            : std::to_string(out.height) + " pixels high instead of " + std::to_string(src.height));
+  if (out.pixel_type != src.pixel_type)
+    add(std::string(PixelTypeName(out)) + " instead of " + PixelTypeName(src));
   if (!wrong.empty())
-    throw RuntimeError("the script's result is " + wrong + "; tinct writes clips of the input's size and format");
+    throw RuntimeError("the script's result is " + wrong +
+                       "; tinct writes clips of the input's size and format");
   // The output is timed by the input's frames: a result at another rate would be written wrongly.
-  const std::string rate = std::to_string(out.fps_numerator) + "/" + std::to_string(out.fps_denominator);
+  const std::string rate =
+      std::to_string(out.fps_numerator) + "/" + std::to_string(out.fps_denominator);
   if (out.fps_numerator == 0 || out.fps_denominator == 0)
     throw RuntimeError("the script's result has no valid frame rate (" + rate + ")");
-  if (uint64_t{out.fps_numerator} * src.fps_denominator != uint64_t{src.fps_numerator} * out.fps_denominator)
+  if (uint64_t{out.fps_numerator} * src.fps_denominator !=
+      uint64_t{src.fps_numerator} * out.fps_denominator)
     throw RuntimeError("the script's result runs at " + rate + " fps, not the input's " +
-                       std::to_string(src.fps_numerator) + "/" + std::to_string(src.fps_denominator) +
+                       std::to_string(src.fps_numerator) + "/" +
+                       std::to_string(src.fps_denominator) +
                        "; tinct writes clips at the input's rate");
   if (out.num_frames <= 0) throw RuntimeError("the script's result has no frames");
   // A picture is served as row bands, every one of which the result must give back.
   if (still && out.num_frames < src.num_frames)
-    throw RuntimeError("the script's result is shorter than its source; tinct cannot serve a picture through it");
+    throw RuntimeError(
+        "the script's result is shorter than its source; tinct cannot serve a picture through it");
 }
 
 // A refused allocation says nothing by itself: name what it was for.
 RuntimeError NoMemoryForFrames(const VideoInfo& vi) {
-  return RuntimeError("not enough memory for frames of " + std::to_string(vi.width) + "x" + std::to_string(vi.height) +
-                      " pixels");
+  return RuntimeError("not enough memory for frames of " + std::to_string(vi.width) + "x" +
+                      std::to_string(vi.height) + " pixels");
 }
 
 PVideoFrame NewFrameOrFail(const VideoInfo& vi) {
@@ -111,7 +124,11 @@ PVideoFrame NewFrameOrFail(const VideoInfo& vi) {
 
 FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls,
                          AVPixelFormat rgb, int threads, bool still)
-    : in_(in), chain_(chain), rgb_(rgb), threads_(std::max(1, threads)), sources_(std::make_unique<Sources>()) {
+    : in_(in),
+      chain_(chain),
+      rgb_(rgb),
+      threads_(std::max(1, threads)),
+      sources_(std::make_unique<Sources>()) {
   const VideoProps& p = in.Props();
   sourceInfo_ = InfoFor(p, rgb);
   // The chain is built once: on the input's frames, or for a still on bands of its rows
@@ -132,9 +149,11 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
   resultInfo_.height = sourceInfo_.height;
   // A result shorter than its source (as a trim would make) is served to its end and no further;
   // otherwise every frame of the input is.
-  if (!still && resultInfo_.num_frames < sourceInfo_.num_frames) resultFrames_ = resultInfo_.num_frames;
+  if (!still && resultInfo_.num_frames < sourceInfo_.num_frames)
+    resultFrames_ = resultInfo_.num_frames;
   resultInfo_.num_frames = std::min(resultInfo_.num_frames, sourceInfo_.num_frames);
-  toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb, ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
+  toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb,
+                                           ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
   if (!still) pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
 }
 
@@ -142,7 +161,8 @@ FrameServer::~FrameServer() {
   result_ = PClip();
   applied_.Release();
   source_ = PClip();
-  host::RecycleFrames();  // decoded pictures go back to FFmpeg now, not at the next run's first frame
+  host::RecycleFrames();  // decoded pictures go back to FFmpeg now, not at the next run's first
+                          // frame
 }
 
 PVideoFrame FrameServer::Produce(int n) {
@@ -156,7 +176,8 @@ PVideoFrame FrameServer::Produce(int n) {
       for (int y = 0; y < bh; ++y) {
         int sy = std::min(n * bh + y, pic.GetHeight() - 1);
         std::memcpy(band->GetWritePtr() + static_cast<ptrdiff_t>(y) * band->GetPitch(),
-                    pic.GetReadPtr() + static_cast<ptrdiff_t>(sy) * pic.GetPitch(), pic.GetRowSize());
+                    pic.GetReadPtr() + static_cast<ptrdiff_t>(sy) * pic.GetPitch(),
+                    pic.GetRowSize());
       }
       return band;
     }
@@ -181,8 +202,8 @@ PVideoFrame FrameServer::ToSource(AVFrame* decoded) {
       return own;
     }
     PVideoFrame frame = pool_->Get();
-    PackedMove(p.format, decoded->data[0], decoded->linesize[0], rgb_, frame->GetWritePtr(), frame->GetPitch(),
-               p.width, p.height);
+    PackedMove(p.format, decoded->data[0], decoded->linesize[0], rgb_, frame->GetWritePtr(),
+               frame->GetPitch(), p.width, p.height);
     return frame;
   }
   PVideoFrame frame = pool_->Get();
@@ -196,8 +217,9 @@ FramePtr FrameServer::ToOutput(const PVideoFrame& frame, const OutputPlan& plan)
   if (frame->GetRowSize() != resultInfo_.RowSize() || frame->GetHeight() != resultInfo_.height)
     throw RuntimeError("the script returned a frame of the wrong size");
   // FFV1's BGR0 ignores the fourth byte, so BGRA pixels serve as they are.
-  const bool sameLayout = plan.pixelFormat == rgb_ || (plan.pixelFormat == AV_PIX_FMT_BGR0 &&
-                                                       rgb_ == AV_PIX_FMT_BGRA && plan.encoder == "ffv1");
+  const bool sameLayout =
+      plan.pixelFormat == rgb_ ||
+      (plan.pixelFormat == AV_PIX_FMT_BGR0 && rgb_ == AV_PIX_FMT_BGRA && plan.encoder == "ffv1");
   if (sameLayout)
     if (FramePtr shared = ReferAsAvFrame(frame, plan.pixelFormat, resultInfo_.width)) return shared;
   FramePtr out = NewAvFrame();
@@ -229,7 +251,8 @@ std::exception_ptr FrameServer::NamingMemory(std::exception_ptr e) const {
   }
 }
 
-FramePtr FrameServer::ServeFrame(int n, FramePtr decoded, const OutputPlan& plan, IScriptEnvironment* env) {
+FramePtr FrameServer::ServeFrame(int n, FramePtr decoded, const OutputPlan& plan,
+                                 IScriptEnvironment* env) {
   const int64_t pts = decoded->pts;
   PVideoFrame source = ToSource(decoded.get());
   decoded.reset();
@@ -254,8 +277,9 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
     f = in_.NextFrame(nullptr);
     if (!f) {
       if (n == 0) throw RuntimeError("input '" + in_.Name() + "' has no frames");
-      throw RuntimeError("input '" + in_.Name() + "' has only " + std::to_string(n) + " frame" + (n == 1 ? "" : "s") +
-                         "; frame " + std::to_string(frameIndex) + " does not exist");
+      throw RuntimeError("input '" + in_.Name() + "' has only " + std::to_string(n) + " frame" +
+                         (n == 1 ? "" : "s") + "; frame " + std::to_string(frameIndex) +
+                         " does not exist");
     }
   }
   const int height = sourceInfo_.height;
@@ -295,8 +319,9 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
           throw RuntimeError("the script returned a band of the wrong size");
         const int rows = std::min(bandHeight, height - b * bandHeight);
         // Bands cover disjoint rows of `whole`; no lock needed for the copy.
-        av_image_copy_plane(whole->GetWritePtr() + static_cast<ptrdiff_t>(b) * bandHeight * whole->GetPitch(),
-                            whole->GetPitch(), r->GetReadPtr(), r->GetPitch(), r->GetRowSize(), rows);
+        av_image_copy_plane(
+            whole->GetWritePtr() + static_cast<ptrdiff_t>(b) * bandHeight * whole->GetPitch(),
+            whole->GetPitch(), r->GetReadPtr(), r->GetPitch(), r->GetRowSize(), rows);
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(m);
@@ -318,7 +343,8 @@ void FrameServer::ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t f
 
   if (plan.pixelFormat != rgb_)
     fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,
-                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, plan.pixelFormat, plan.colour);
+                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG},
+                                               plan.pixelFormat, plan.colour);
   FramePtr encoded = ToOutput(whole, plan);
   encoded->pts = 0;
   out.WriteVideo(encoded.get());

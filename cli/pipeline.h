@@ -19,7 +19,8 @@ namespace tinct::cli {
 // Converters for one pair of formats, one per thread using it at a time.
 class ConverterPool {
  public:
-  ConverterPool(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst, ColourTag dstTag);
+  ConverterPool(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst,
+                ColourTag dstTag);
   void Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
                const int dstPitches[]);
 
@@ -35,14 +36,15 @@ class FrameServer {
  public:
   // Builds the script once on a source clip of the input's frames in `rgb` (BGRA or BGR24),
   // or for `still`, on row bands of one picture (ServeStill only).
-  FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls, AVPixelFormat rgb,
-              int threads, bool still);
+  FrameServer(MediaInput& in, PluginChain& chain, const std::vector<ScriptCall>& calls,
+              AVPixelFormat rgb, int threads, bool still);
   ~FrameServer();
 
   const VideoInfo& ResultInfo() const { return resultInfo_; }
 
   // Every frame (or the first maxFrames), `threads` at a time, in order. Returns the count.
-  int64_t ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress);
+  int64_t ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames,
+                     Progress& progress);
   // One frame, split into row bands served in parallel (the plugin's functions work per pixel).
   void ServeStill(MediaOutput& out, const OutputPlan& plan, int64_t frameIndex);
 
@@ -67,7 +69,8 @@ class FrameServer {
   std::unique_ptr<Sources> sources_;
   std::unique_ptr<ConverterPool> toRgb_, fromRgb_;
   std::unique_ptr<FramePool> pool_;  // source frames
-  int64_t resultFrames_ = -1;  // the script's result is shorter than its source: only these are served
+  int64_t resultFrames_ =
+      -1;  // the script's result is shorter than its source: only these are served
   PClip source_, result_;
   AppliedChain applied_;
 };

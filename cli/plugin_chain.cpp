@@ -13,12 +13,18 @@ namespace {
 
 const char* TypeWord(char t) {
   switch (t) {
-    case 'c': return "clip";
-    case 'f': return "float";
-    case 'i': return "int";
-    case 's': return "string";
-    case 'b': return "bool";
-    default: return "any";
+    case 'c':
+      return "clip";
+    case 'f':
+      return "float";
+    case 'i':
+      return "int";
+    case 's':
+      return "string";
+    case 'b':
+      return "bool";
+    default:
+      return "any";
   }
 }
 
@@ -41,10 +47,14 @@ namespace {
 
 const char* KindWord(ScriptValue::Kind k) {
   switch (k) {
-    case ScriptValue::Kind::Int: return "an integer";
-    case ScriptValue::Kind::Float: return "a float";
-    case ScriptValue::Kind::String: return "a string";
-    default: return "a bool";
+    case ScriptValue::Kind::Int:
+      return "an integer";
+    case ScriptValue::Kind::Float:
+      return "a float";
+    case ScriptValue::Kind::String:
+      return "a string";
+    default:
+      return "a bool";
   }
 }
 
@@ -53,9 +63,10 @@ host::FunctionInfo FindFunction(const host::ScriptHost& host, const ScriptCall& 
   host::FunctionInfo f;
   if (host.Find(call.name, &f)) return f;
   std::string known;
-  for (const host::FunctionInfo& candidate : host.Functions()) known += (known.empty() ? "" : ", ") + candidate.name;
-  throw RuntimeError("script error at column " + std::to_string(call.column) + ": unknown function \"" + call.name +
-                     "\" (the plugin has " + known + ")");
+  for (const host::FunctionInfo& candidate : host.Functions())
+    known += (known.empty() ? "" : ", ") + candidate.name;
+  throw RuntimeError("script error at column " + std::to_string(call.column) +
+                     ": unknown function \"" + call.name + "\" (the plugin has " + known + ")");
 }
 
 // The script's argument a binding failure is about: the host counts positional arguments from
@@ -64,7 +75,8 @@ host::FunctionInfo FindFunction(const host::ScriptHost& host, const ScriptCall& 
 // the host's words.
 const ScriptArg* FailedArgument(const ScriptCall& call, const host::BindFailure& failure) {
   using Kind = host::BindFailure::Kind;
-  if (failure.kind != Kind::kTooMany && failure.kind != Kind::kUnknownName && failure.kind != Kind::kWrongType)
+  if (failure.kind != Kind::kTooMany && failure.kind != Kind::kUnknownName &&
+      failure.kind != Kind::kWrongType)
     return nullptr;
   if (!failure.named && failure.argument == 0) return nullptr;
   size_t positional = 0;
@@ -75,16 +87,22 @@ const ScriptArg* FailedArgument(const ScriptCall& call, const host::BindFailure&
 
 const char* ExpectedWord(char type) {
   switch (type) {
-    case 'i': return "an integer";
-    case 'f': return "a number";
-    case 's': return "a string";
-    case 'b': return "true or false";
-    default: return "a clip";
+    case 'i':
+      return "an integer";
+    case 'f':
+      return "a number";
+    case 's':
+      return "a string";
+    case 'b':
+      return "true or false";
+    default:
+      return "a clip";
   }
 }
 
 // What tinct says about an argument the binding failed on, at that argument's column.
-std::string ArgumentMessage(const host::FunctionInfo& f, const host::BindFailure& failure, const ScriptArg& a) {
+std::string ArgumentMessage(const host::FunctionInfo& f, const host::BindFailure& failure,
+                            const ScriptArg& a) {
   const std::string where = "script error at column " + std::to_string(a.column) + ": ";
   const std::vector<host::Parameter>& params = f.parameters;
   switch (failure.kind) {
@@ -99,8 +117,8 @@ std::string ArgumentMessage(const host::FunctionInfo& f, const host::BindFailure
     }
     default: {
       const host::Parameter& p = params[failure.parameter];
-      return where + "expected " + ExpectedWord(p.type) + (p.name.empty() ? "" : " for " + p.name) + ", found " +
-             KindWord(a.value.kind);
+      return where + "expected " + ExpectedWord(p.type) + (p.name.empty() ? "" : " for " + p.name) +
+             ", found " + KindWord(a.value.kind);
     }
   }
 }
@@ -134,12 +152,14 @@ void AppliedChain::Release() noexcept {
   while (!links_.empty()) links_.pop_back();
 }
 
-AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PClip& source, bool bands) {
+AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PClip& source,
+                                bool bands) {
   AppliedChain chain;
   try {
     chain = AppliedChain(source, calls.size());
   } catch (const std::bad_alloc&) {
-    throw RuntimeError("not enough memory for a chain of " + std::to_string(calls.size()) + " calls");
+    throw RuntimeError("not enough memory for a chain of " + std::to_string(calls.size()) +
+                       " calls");
   }
   for (const ScriptCall& call : calls) {
     const host::FunctionInfo f = FindFunction(host_, call);
@@ -149,10 +169,18 @@ AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PCli
     for (const ScriptArg& a : call.args) {
       AVSValue v;
       switch (a.value.kind) {
-        case ScriptValue::Kind::Int: v = AVSValue(a.value.i); break;
-        case ScriptValue::Kind::Float: v = AVSValue(a.value.f); break;
-        case ScriptValue::Kind::Bool: v = AVSValue(a.value.b); break;
-        case ScriptValue::Kind::String: v = AVSValue(a.value.s.c_str()); break;
+        case ScriptValue::Kind::Int:
+          v = AVSValue(a.value.i);
+          break;
+        case ScriptValue::Kind::Float:
+          v = AVSValue(a.value.f);
+          break;
+        case ScriptValue::Kind::Bool:
+          v = AVSValue(a.value.b);
+          break;
+        case ScriptValue::Kind::String:
+          v = AVSValue(a.value.s.c_str());
+          break;
       }
       if (a.name.empty())
         positional.push_back(v);
@@ -162,7 +190,8 @@ AppliedChain PluginChain::Apply(const std::vector<ScriptCall>& calls, const PCli
     const std::string where = "script error at column " + std::to_string(call.column) + ": ";
     try {
       const AVSValue result = host_.Invoke(call.name, positional, named);
-      if (!result.IsClip() || !result.AsClip()) throw RuntimeError(where + name + " did not return a clip");
+      if (!result.IsClip() || !result.AsClip())
+        throw RuntimeError(where + name + " did not return a clip");
       chain.Add(CheckedCall(result.AsClip(), name, call.column, bands));
     } catch (const RuntimeError&) {
       throw;

@@ -115,7 +115,8 @@ class Parser {
       SkipSpace();
       arg.name = name;
       for (const ScriptArg& b : before)
-        if (b.name == name) throw ScriptSyntaxError(arg.column, "argument '" + name + "' given twice");
+        if (b.name == name)
+          throw ScriptSyntaxError(arg.column, "argument '" + name + "' given twice");
     } else if (!before.empty() && !before.back().name.empty()) {
       Fail("expected a named argument (name=value) after a named one");
     }
@@ -145,7 +146,9 @@ class Parser {
     int column = Column();
     size_t start = ++p_;
     while (!AtEnd() && t_[p_] != '"') ++p_;
-    if (AtEnd()) throw ScriptSyntaxError(column, "string not closed: expected '\"' before the end of the script");
+    if (AtEnd())
+      throw ScriptSyntaxError(column,
+                              "string not closed: expected '\"' before the end of the script");
     ScriptValue v;
     v.kind = ScriptValue::Kind::String;
     v.s = t_.substr(start, p_ - start);
@@ -193,7 +196,8 @@ class Parser {
       auto r = std::from_chars(first, last, value);
       if (r.ec != std::errc() || r.ptr != last || value < std::numeric_limits<int32_t>::min() ||
           value > std::numeric_limits<int32_t>::max())
-        throw ScriptSyntaxError(column, "number " + literal + " is out of range for a 32-bit integer");
+        throw ScriptSyntaxError(column,
+                                "number " + literal + " is out of range for a 32-bit integer");
       v.kind = ScriptValue::Kind::Int;
       v.i = static_cast<int32_t>(value);
       return v;

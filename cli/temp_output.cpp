@@ -40,10 +40,12 @@ void CheckFolder(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) {
     if (errno == ENOENT) throw RuntimeError("output folder '" + dir + "' does not exist");
-    throw RuntimeError("output folder '" + dir + "' cannot be reached: " + Errno());  // a link loop, a locked folder
+    throw RuntimeError("output folder '" + dir +
+                       "' cannot be reached: " + Errno());  // a link loop, a locked folder
   }
   if (!S_ISDIR(st.st_mode)) throw RuntimeError("'" + dir + "' is not a folder");
-  if (access(dir.c_str(), W_OK | X_OK) != 0) throw RuntimeError("output folder '" + dir + "' is not writable");
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    throw RuntimeError("output folder '" + dir + "' is not writable");
 }
 
 size_t NameMax(const std::string& dir) {
@@ -116,7 +118,8 @@ TempOutput::TempOutput(const std::string& finalPath, bool sequence)
     }
     tempPath_ = Reachable(dirFd_, dir_, tempName_);
     const std::string inside = Reachable(tempFd_, tempPath_, base);
-    writePath_ = inside.rfind("/proc/self/fd/", 0) == 0 ? inside : EscapePercent(tempPath_) + "/" + base;
+    writePath_ =
+        inside.rfind("/proc/self/fd/", 0) == 0 ? inside : EscapePercent(tempPath_) + "/" + base;
   } else {
     int fd = mkstemp(buf.data());
     if (fd < 0) {
@@ -149,7 +152,8 @@ void TempOutput::Remove() {
   unlinkat(dirFd_, tempName_.c_str(), AT_REMOVEDIR);
 }
 
-void TempOutput::RollBack(const std::vector<std::string>& names, const std::vector<bool>& swapped, size_t moved) {
+void TempOutput::RollBack(const std::vector<std::string>& names, const std::vector<bool>& swapped,
+                          size_t moved) {
   // Swapped files go back where they were; a new name is taken back into the temporary folder.
   for (size_t i = moved; i-- > 0;) {
     const char* n = names[i].c_str();
@@ -162,7 +166,8 @@ void TempOutput::RollBack(const std::vector<std::string>& names, const std::vect
 
 int TempOutput::Commit(const InputFiles& inputs) {
   const std::string base = BaseName(finalPath_);
-  const std::vector<std::string> names = sequence_ ? FilesIn(tempFd_) : std::vector<std::string>{base};
+  const std::vector<std::string> names =
+      sequence_ ? FilesIn(tempFd_) : std::vector<std::string>{base};
   // Every target is checked before the first rename.
   for (const std::string& n : names) {
     const std::string target = sequence_ ? dir_ + "/" + n : finalPath_;

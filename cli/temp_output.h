@@ -30,7 +30,8 @@ class TempOutput {
 
  private:
   void Remove();
-  void RollBack(const std::vector<std::string>& names, const std::vector<bool>& swapped, size_t moved);
+  void RollBack(const std::vector<std::string>& names, const std::vector<bool>& swapped,
+                size_t moved);
 
   std::string finalPath_, dir_, tempName_, tempPath_, writePath_;
   int dirFd_ = -1;   // the output folder

@@ -20,9 +20,15 @@ namespace tinct::cli {
 // between them is here, under one mutex.
 class FrameServer::VideoRun {
  public:
-  VideoRun(FrameServer& server, MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress)
-      : s_(server), out_(out), plan_(plan), maxFrames_(maxFrames), progress_(progress),
-        env_(server.chain_.Environment()), capacity_(server.threads_ + 3) {}
+  VideoRun(FrameServer& server, MediaOutput& out, const OutputPlan& plan, int64_t maxFrames,
+           Progress& progress)
+      : s_(server),
+        out_(out),
+        plan_(plan),
+        maxFrames_(maxFrames),
+        progress_(progress),
+        env_(server.chain_.Environment()),
+        capacity_(server.threads_ + 3) {}
 
   int64_t Run() {
     WorkerThreads threads(static_cast<size_t>(s_.threads_) + 1, StackForChain(s_.applied_.Calls()));
@@ -63,7 +69,8 @@ class FrameServer::VideoRun {
   void Read() {
     try {
       MediaInput& in = s_.in_;
-      AudioTrim audio(in.Format(), in.VideoStream(), maxFrames_ >= 0, [this](AVPacket* pkt) { out_.WriteCopied(pkt); });
+      AudioTrim audio(in.Format(), in.VideoStream(), maxFrames_ >= 0,
+                      [this](AVPacket* pkt) { out_.WriteCopied(pkt); });
       auto onOther = [&](AVPacket* pkt) { audio.Packet(pkt); };
       int64_t lastPts = AV_NOPTS_VALUE;
       bool cut = false;
@@ -89,7 +96,8 @@ class FrameServer::VideoRun {
       if (cut) {
         // Audio stored after the last kept frame may still start before its end.
         const VideoProps& p = in.Props();
-        audio.Cut(lastPts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase)));
+        audio.Cut(lastPts +
+                  std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase)));
         in.ReadPackets([&](AVPacket* pkt) { return !Interrupted() && audio.ReadOn(pkt); });
       } else {
         audio.Flush();
@@ -134,7 +142,8 @@ class FrameServer::VideoRun {
         {
           std::unique_lock<std::mutex> lock(m_);
           cv_.wait(lock, [&] {
-            return stop_ || ready_.count(static_cast<int>(written)) || (inputDone_ && written == total_);
+            return stop_ || ready_.count(static_cast<int>(written)) ||
+                   (inputDone_ && written == total_);
           });
           if (stop_) break;
           if (inputDone_ && written == total_) break;
@@ -175,10 +184,12 @@ class FrameServer::VideoRun {
   std::exception_ptr error_;
 };
 
-int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames, Progress& progress) {
+int64_t FrameServer::ServeVideo(MediaOutput& out, const OutputPlan& plan, int64_t maxFrames,
+                                Progress& progress) {
   if (plan.pixelFormat != rgb_)
     fromRgb_ = std::make_unique<ConverterPool>(resultInfo_.width, resultInfo_.height, rgb_,
-                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, plan.pixelFormat, plan.colour);
+                                               ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG},
+                                               plan.pixelFormat, plan.colour);
   if (resultFrames_ >= 0 && (maxFrames < 0 || resultFrames_ < maxFrames)) maxFrames = resultFrames_;
   return VideoRun(*this, out, plan, maxFrames, progress).Run();
 }

@@ -14,7 +14,8 @@ namespace {
 
 // Generous for one call's GetFrame and our check around it, sanitizer builds included.
 constexpr size_t kStackPerCall = 2048;
-constexpr size_t kStackBase = 1 << 20;  // FFmpeg's conversions, the encoder's callbacks, the plugin itself
+constexpr size_t kStackBase =
+    1 << 20;  // FFmpeg's conversions, the encoder's callbacks, the plugin itself
 
 void* Run(void* arg) {
   std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
@@ -38,7 +39,8 @@ size_t StackForChain(size_t calls) {
   return (stack + page - 1) / page * page;
 }
 
-WorkerThreads::WorkerThreads(size_t maxThreads, size_t stackBytes) : max_(maxThreads), stack_(stackBytes) {
+WorkerThreads::WorkerThreads(size_t maxThreads, size_t stackBytes)
+    : max_(maxThreads), stack_(stackBytes) {
   threads_.reserve(maxThreads);  // so that a started thread always has its place
 }
 

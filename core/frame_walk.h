@@ -12,11 +12,11 @@ struct Bgr {
 
 // A writable interleaved RGB frame: bytes blue, green, red (alpha) per pixel.
 struct FrameView {
-  uint8_t* base;     // first byte of the first row to process
-  ptrdiff_t pitch;   // signed distance between rows (negative for bottom-up frames)
-  int rowSize;       // bytes of pixel data in a row
-  int height;        // rows
-  int pixelStep;     // 3 for RGB24, 4 for RGB32
+  uint8_t* base;    // first byte of the first row to process
+  ptrdiff_t pitch;  // signed distance between rows (negative for bottom-up frames)
+  int rowSize;      // bytes of pixel data in a row
+  int height;       // rows
+  int pixelStep;    // 3 for RGB24, 4 for RGB32
 };
 
 // Calls fn(row, pixels) for each row. Only whole pixels count: a trailing partial pixel of a

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/int_range.h"
 #include "core/fast_path/derived_tables.h"
 #include "core/fast_path/forms.h"
+#include "core/int_range.h"
 
 namespace tinct {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 // anything else uses them, and satFix x 255 fits because the conversion saturates.
 bool FitsIn32Bits(const FixedParams& fx) {
   Int32Watch w;
-  const IntRange product = w(w(Point(IntensityTransform::intensityFactor) * IntRange{0, 765}) *
-                             Point(fx.contFix));
+  const IntRange product =
+      w(w(Point(IntensityTransform::intensityFactor) * IntRange{0, 765}) * Point(fx.contFix));
   w(w(w(product + Point(512)) >> 10) + Point(fx.brightFix));
   return w.Fits();
 }
@@ -64,14 +64,18 @@ void IntensityTransform::ChooseFastPathReads() {
   const IntensityTables& t = tables_;
   const fast_path::IntensityRows& rows = fast_.rows;
   // The fastest form on this machine that the level offers and these tables allow.
-  fast_.hueCodes = fast_path::FirstProven(
-      fast_path::FormRankingFor(Model::kIntensity, fast_.level),
-      [&rows](fast_path::Forms f) { return f.quotients == fast_path::kRead && rows.rows[f.hueCodes][0]; },
-      [&](fast_path::CellSource s) {
-        return fast_path::HueCodesByArithmeticMatch(rows.hueCodes[s], fast_.hueAngles,
-                                                    t.hueFromDiff.data(), 0, 256, t.hueSector);
-      },
-      [](fast_path::CellSource) { return false; }).hueCodes;
+  fast_.hueCodes =
+      fast_path::FirstProven(
+          fast_path::FormRankingFor(Model::kIntensity, fast_.level),
+          [&rows](fast_path::Forms f) {
+            return f.quotients == fast_path::kRead && rows.rows[f.hueCodes][0];
+          },
+          [&](fast_path::CellSource s) {
+            return fast_path::HueCodesByArithmeticMatch(rows.hueCodes[s], fast_.hueAngles,
+                                                        t.hueFromDiff.data(), 0, 256, t.hueSector);
+          },
+          [](fast_path::CellSource) { return false; })
+          .hueCodes;
   if (fast_.hueCodes == fast_path::kRead)
     fast_path::BuildHueCodes(t.hueFromDiff.data(), 0, 256, t.hueSector, fast_.hueCode.data());
 }
@@ -114,21 +118,45 @@ Bgr IntensityTransform::Pixel(int b, int g, int r) const {
   int32_t red, green, blue;
   if (pos >= 256) {
     switch (sector) {
-      case 0: red = c, green = a, blue = lo; break;
-      case 1: red = a, green = c, blue = lo; break;
-      case 2: red = lo, green = c, blue = a; break;
-      case 3: red = lo, green = a, blue = c; break;
-      case 4: red = a, green = lo, blue = c; break;
-      default: red = c, green = lo, blue = a; break;
+      case 0:
+        red = c, green = a, blue = lo;
+        break;
+      case 1:
+        red = a, green = c, blue = lo;
+        break;
+      case 2:
+        red = lo, green = c, blue = a;
+        break;
+      case 3:
+        red = lo, green = a, blue = c;
+        break;
+      case 4:
+        red = a, green = lo, blue = c;
+        break;
+      default:
+        red = c, green = lo, blue = a;
+        break;
     }
   } else {
     switch (sector) {
-      case 0: red = hi, green = a, blue = c; break;
-      case 1: red = a, green = hi, blue = c; break;
-      case 2: red = c, green = hi, blue = a; break;
-      case 3: red = c, green = a, blue = hi; break;
-      case 4: red = a, green = c, blue = hi; break;
-      default: red = hi, green = c, blue = a; break;
+      case 0:
+        red = hi, green = a, blue = c;
+        break;
+      case 1:
+        red = a, green = hi, blue = c;
+        break;
+      case 2:
+        red = c, green = hi, blue = a;
+        break;
+      case 3:
+        red = c, green = a, blue = hi;
+        break;
+      case 4:
+        red = a, green = c, blue = hi;
+        break;
+      default:
+        red = hi, green = c, blue = a;
+        break;
     }
   }
   // Thirds reach 341, so this clamp bites; no shift: these are already levels.

@@ -19,7 +19,7 @@ struct IntensityTables {
   int32_t contFix;
   std::array<HueRow, 256> hueFromDiff;  // rows r = 0..255: all the rows this model reads
   SectorTable hueSector;
-  std::array<int32_t, 1024> thirds;     // nearest integer to i / 3
+  std::array<int32_t, 1024> thirds;  // nearest integer to i / 3
 };
 
 // Model kIntensity. Built through MakeTransform; tests that look into the tables build it

@@ -30,8 +30,8 @@ class RowPool {
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
   // Calls band(first, last) for contiguous parts of [0, count) covering it once, on the workers
-  // and the caller, and returns when all are done. band must not throw. A caller that finds the pool
-  // running another caller's job runs every part itself: concurrent callers (a host's own
+  // and the caller, and returns when all are done. band must not throw. A caller that finds the
+  // pool running another caller's job runs every part itself: concurrent callers (a host's own
   // threads) never wait for each other.
   void Run(size_t count, const std::function<void(size_t, size_t)>& band);
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/int_range.h"
 #include "core/fast_path/derived_tables.h"
 #include "core/fast_path/forms.h"
+#include "core/int_range.h"
 
 namespace tinct {
 namespace {
@@ -95,7 +95,8 @@ void ValueLightnessTransform::ChooseFastPathReads() {
 
 fast_path::ValueLightnessArgs ValueLightnessTransform::KernelArgs() const {
   return {fast_.hueCode.data(), reinterpret_cast<const int32_t*>(tables_.satQuotient.data()),
-          tables_.brightFix, tables_.contFix, fast_.hueAngles, tables_.satFix};
+          tables_.brightFix,    tables_.contFix,
+          fast_.hueAngles,      tables_.satFix};
 }
 
 template <class Wide, Model kModel>
@@ -139,12 +140,24 @@ Bgr ValueLightnessTransform::Pixel(int b, int g, int r) const {
   const Wide down = m + ((chr * (512 - f) + 256) >> 9) + 256;
   Wide red, green, blue;
   switch (sector) {
-    case 0: red = top, green = up, blue = bot; break;
-    case 1: red = down, green = top, blue = bot; break;
-    case 2: red = bot, green = top, blue = up; break;
-    case 3: red = bot, green = down, blue = top; break;
-    case 4: red = up, green = bot, blue = top; break;
-    default: red = top, green = bot, blue = down; break;
+    case 0:
+      red = top, green = up, blue = bot;
+      break;
+    case 1:
+      red = down, green = top, blue = bot;
+      break;
+    case 2:
+      red = bot, green = top, blue = up;
+      break;
+    case 3:
+      red = bot, green = down, blue = top;
+      break;
+    case 4:
+      red = up, green = bot, blue = top;
+      break;
+    default:
+      red = top, green = bot, blue = down;
+      break;
   }
   return Bgr{ToLevel(blue), ToLevel(green), ToLevel(red)};
 }
@@ -173,8 +186,8 @@ void ValueLightnessTransform::Process(const FrameView& frame) const {
   if (!needsWide_ && fast_.level != SimdLevel::kScalar &&
       (frame.pixelStep == 3 || frame.pixelStep == 4)) {
     const fast_path::ValueLightnessRow row =
-        (value ? fast_.rows.value : fast_.rows.lightness)[fast_.hueCodes][fast_.quotients]
-                                                         [frame.pixelStep - 3];
+        (value ? fast_.rows.value
+               : fast_.rows.lightness)[fast_.hueCodes][fast_.quotients][frame.pixelStep - 3];
     const fast_path::ValueLightnessArgs args = KernelArgs();
     ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
     return;

@@ -50,9 +50,12 @@ constexpr EffectDescription kTinctivo{
 
 const EffectDescription& Describe(Model model) {
   switch (model) {
-    case Model::kTinctora: return kTinctora;
-    case Model::kTinctessa: return kTinctessa;
-    default: return kTinctivo;
+    case Model::kTinctora:
+      return kTinctora;
+    case Model::kTinctessa:
+      return kTinctessa;
+    default:
+      return kTinctivo;
   }
 }
 

@@ -58,7 +58,8 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
 }
 
 void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
-  if (const tinct::frei0r::ParamDescription* p = tinct::frei0r::DescribeParam(kModel, param_index)) {
+  if (const tinct::frei0r::ParamDescription* p =
+          tinct::frei0r::DescribeParam(kModel, param_index)) {
     info->name = p->name;
     info->type = p->type;
     info->explanation = p->explanation;
@@ -93,7 +94,8 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_i
   const double x = Of(instance)->Value(param_index);
   if (IsText(param_index)) {
     // Hosts copy the text; a literal outlives every instance.
-    *static_cast<f0r_param_string*>(param) = const_cast<char*>(tinct::frei0r::MapToBool(x) ? "yes" : "no");
+    *static_cast<f0r_param_string*>(param) =
+        const_cast<char*>(tinct::frei0r::MapToBool(x) ? "yes" : "no");
   } else {
     *static_cast<double*>(param) = x;
   }

@@ -58,8 +58,8 @@ void Instance::SetText(int index, const char* text) {
   if (const std::optional<double> x = ParseSwitch(text)) {
     SetValue(index, *x);
   } else if (!reportedText.exchange(true)) {
-    std::fprintf(stderr, "%s: %s=\"%s\" is neither yes nor no; left as it was\n", Describe(model).name, p->name,
-                 text ? text : "(null)");
+    std::fprintf(stderr, "%s: %s=\"%s\" is neither yes nor no; left as it was\n",
+                 Describe(model).name, p->name, text ? text : "(null)");
   }
 }
 

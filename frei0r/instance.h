@@ -56,7 +56,7 @@ class Instance {
   std::atomic<bool> reportedText{false};
   std::mutex building;  // one build per changed argument set, however many threads ask
   std::shared_ptr<const Tables> published;  // only through std::atomic_load / atomic_store
-  SharedRowPool pool;  // the process's threads, while this instance lives
+  SharedRowPool pool;                       // the process's threads, while this instance lives
 };
 
 }  // namespace tinct::frei0r

@@ -66,7 +66,8 @@ Settings SettingsFor(Model model, const HostValues& values) {
   s.sat = MapToArgument(values[kSat], 4.0, -1.0, kFactorSteps);
   s.bright = MapToArgument(values[kBright], 512.0, -256.0, kLevelSteps);
   s.cont = MapToArgument(values[kCont], 4.0, -1.0, kFactorSteps);
-  s.lightness = model == Model::kTinctessa || (model == Model::kTinctora && MapToBool(values[kLightness]));
+  s.lightness =
+      model == Model::kTinctessa || (model == Model::kTinctora && MapToBool(values[kLightness]));
   return s;
 }
 

@@ -27,8 +27,10 @@ class TablesOf final : public Tables {
 }  // namespace
 
 std::shared_ptr<const Tables> BuildTables(Model model, const Settings& settings) {
-  if (model == Model::kTinctivo) return std::make_shared<TablesOf>(settings, tinct::Model::kIntensity);
-  return std::make_shared<TablesOf>(settings, settings.lightness ? tinct::Model::kLightness : tinct::Model::kValue);
+  if (model == Model::kTinctivo)
+    return std::make_shared<TablesOf>(settings, tinct::Model::kIntensity);
+  return std::make_shared<TablesOf>(
+      settings, settings.lightness ? tinct::Model::kLightness : tinct::Model::kValue);
 }
 
 }  // namespace tinct::frei0r

@@ -61,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PVideoFrame frame = cli::AdoptDecoded(decoded.get(), rowSize);
       if (!frame) {
         frame = pool.Get();
-        cli::PackedMove(source.rawFormat, decoded->data[0], decoded->linesize[0], rgb, frame->GetWritePtr(),
-                        frame->GetPitch(), source.rawWidth, source.rawHeight);
+        cli::PackedMove(source.rawFormat, decoded->data[0], decoded->linesize[0], rgb,
+                        frame->GetWritePtr(), frame->GetPitch(), source.rawWidth, source.rawHeight);
       }
       const uint8_t* expected = pixels + frames * frameBytes;
       for (int y = 0; y < source.rawHeight; ++y)
-        if (std::memcmp(frame->GetReadPtr() + y * frame->GetPitch(), expected + y * rowSize, rowSize) != 0) std::abort();
+        if (std::memcmp(frame->GetReadPtr() + y * frame->GetPitch(), expected + y * rowSize,
+                        rowSize) != 0)
+          std::abort();
       ++frames;
     }
     if (bytes % frameBytes != 0) std::abort();  // a partial frame must not pass as the end

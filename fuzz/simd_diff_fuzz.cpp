@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> original(static_cast<size_t>(absPitch) * height);
   size_t n = 0;
   const uint8_t* fill = r.Rest(&n);
-  for (size_t i = 0; i < original.size(); ++i) original[i] = n ? fill[i % n] : static_cast<uint8_t>(i * 131);
+  for (size_t i = 0; i < original.size(); ++i)
+    original[i] = n ? fill[i % n] : static_cast<uint8_t>(i * 131);
   auto view = [&](std::vector<uint8_t>& bytes) {
     uint8_t* first = bytes.data() + (bottomUp ? static_cast<size_t>(absPitch) * (height - 1) : 0);
     return FrameView{first, pitch, width * step, height, step};
@@ -79,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> got = original;
     MakeTransform(model, p, level)->Process(view(got));
     if (got != expected) {
-      std::fprintf(stderr, "%s differs from scalar: %s step %d %dx%d pad %d %s hue %g sat %g bright %g cont %g\n",
-                   SimdLevelName(level), ModelName(model), step, width, height, pad,
-                   bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
+      std::fprintf(
+          stderr,
+          "%s differs from scalar: %s step %d %dx%d pad %d %s hue %g sat %g bright %g cont %g\n",
+          SimdLevelName(level), ModelName(model), step, width, height, pad,
+          bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
       std::abort();
     }
   }

@@ -7,7 +7,8 @@ namespace tinct::plugin {
 namespace {
 
 constexpr const char* kDescription = "tinct: Tinctora, Tinctessa, Tinctivo (RGB colour adjustment)";
-constexpr const char* kNoHost = "tinct: the AviSynth+ C functions were not found in the loading host";
+constexpr const char* kNoHost =
+    "tinct: the AviSynth+ C functions were not found in the loading host";
 
 // avs_new_video_frame_p (properties copied) works from interface 9, bugfix 1 on.
 bool CoreIsRecentEnough(AVS_ScriptEnvironment* env) {

@@ -18,7 +18,8 @@ namespace tinct::plugin {
 
 const CScriptFunction kCScriptFunctions[3] = {
     {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", "Tinctora", nullptr, true,
-     Model::kValue, kTinctoraNoClip, kTinctoraNoMemory, "Tinctora: the host gave no writable frame"},
+     Model::kValue, kTinctoraNoClip, kTinctoraNoMemory,
+     "Tinctora: the host gave no writable frame"},
     {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", "Tinctora", "lightness", true, Model::kLightness,
      kTinctessaNoClip, kTinctessaNoMemory, "Tinctessa: the host gave no writable frame"},
     {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", "Tinctivo", nullptr, false, Model::kIntensity,
@@ -54,11 +55,16 @@ const AVS_Value* Arg(const AVS_Value& args, int i) {
 double Number(const AVS_Value* v, double absent) {
   if (!v) return absent;
   switch (v->type) {
-    case 'i': return v->d.integer;
-    case 'l': return static_cast<double>(v->d.longlong);
-    case 'f': return v->d.floating_pt;
-    case 'd': return static_cast<float>(v->d.double_pt);
-    default: return absent;
+    case 'i':
+      return v->d.integer;
+    case 'l':
+      return static_cast<double>(v->d.longlong);
+    case 'f':
+      return v->d.floating_pt;
+    case 'd':
+      return static_cast<float>(v->d.double_pt);
+    default:
+      return absent;
   }
 }
 
@@ -148,11 +154,20 @@ AVS_VideoFrame* GetFrame(AVS_FilterInfo* fi, int n) noexcept {
     return nullptr;
   }
   switch (LayoutOf(fi->vi.pixel_type)) {
-    case CLayout::kRgb24: AdjustPacked(*filter.transform, src, dst, first, 3); break;
-    case CLayout::kRgb32: AdjustPacked(*filter.transform, src, dst, first, 4); break;
-    case CLayout::kPlanarRgb: AdjustPlanar(*filter.transform, src, dst, first, false); break;
-    case CLayout::kPlanarRgba: AdjustPlanar(*filter.transform, src, dst, first, true); break;
-    case CLayout::kUnsupported: break;  // refused at creation
+    case CLayout::kRgb24:
+      AdjustPacked(*filter.transform, src, dst, first, 3);
+      break;
+    case CLayout::kRgb32:
+      AdjustPacked(*filter.transform, src, dst, first, 4);
+      break;
+    case CLayout::kPlanarRgb:
+      AdjustPlanar(*filter.transform, src, dst, first, false);
+      break;
+    case CLayout::kPlanarRgba:
+      AdjustPlanar(*filter.transform, src, dst, first, true);
+      break;
+    case CLayout::kUnsupported:
+      break;  // refused at creation
   }
   h.avs_release_video_frame(src);
   return dst;
@@ -217,7 +232,8 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
   }
   // Tables (up to 1026 KiB) are built here, once; frames only read them.
   std::unique_ptr<const Transform> transform = MakeTransform(model, p, std::nullopt, std::nothrow);
-  CFilter* filter = transform ? new (std::nothrow) CFilter{std::move(transform), f.noFrame} : nullptr;
+  CFilter* filter =
+      transform ? new (std::nothrow) CFilter{std::move(transform), f.noFrame} : nullptr;
   if (!filter) return Refuse(clip, f.noMemory);
   fi->user_data = filter;
   fi->get_frame = GetFrame;

@@ -2,8 +2,8 @@
 // reading, checks, messages) and the filter's callbacks.
 #pragma once
 
-#include "host/interface/avs_c_interface.h"
 #include "core/transform.h"
+#include "host/interface/avs_c_interface.h"
 
 namespace tinct::plugin {
 
@@ -11,8 +11,9 @@ namespace tinct::plugin {
 struct CScriptFunction {
   const char* name;
   const char* params;
-  const char* messageName;       // the function named in format messages
-  const char* defaultBrightness; // position 5 when absent: null for Tinctora, "lightness" for Tinctessa
+  const char* messageName;  // the function named in format messages
+  const char*
+      defaultBrightness;  // position 5 when absent: null for Tinctora, "lightness" for Tinctessa
   bool readsBrightness;
   Model defaultModel;
   const char* noClip;

@@ -36,14 +36,14 @@ Binding boundAs = Binding::kNone;
 
 Binding Resolve(void* handle, HostFunctions& f) {
   bool all = true;
-#define TINCT_HOST_RESOLVE(result, name, params)                              \
-  f.name = reinterpret_cast<result(*) params>(dlsym(handle, #name));          \
+#define TINCT_HOST_RESOLVE(result, name, params)                     \
+  f.name = reinterpret_cast<result(*) params>(dlsym(handle, #name)); \
   all = all && f.name != nullptr;
   TINCT_AVS_C_FUNCTIONS(TINCT_HOST_RESOLVE)
 #undef TINCT_HOST_RESOLVE
   if (all) return Binding::kFull;
   return f.avs_add_function && f.avs_check_version && f.avs_save_string ? Binding::kBasic
-                                                                          : Binding::kNone;
+                                                                        : Binding::kNone;
 }
 
 // The loaded object whose file is name, if it has the functions.

@@ -10,7 +10,7 @@
 namespace tinct::plugin {
 
 struct HostFunctions {
-#define TINCT_HOST_FUNCTION_POINTER(result, name, params) result (*name) params;
+#define TINCT_HOST_FUNCTION_POINTER(result, name, params) result(*name) params;
   TINCT_AVS_C_FUNCTIONS(TINCT_HOST_FUNCTION_POINTER)
 #undef TINCT_HOST_FUNCTION_POINTER
 };

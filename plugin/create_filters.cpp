@@ -43,11 +43,17 @@ bool SimdEnvironmentUsable(IScriptEnvironment* env) {
 // noClip, noMemory: the messages naming the function called. The RGB message is Tinctora's for
 // both, as scripts have always seen it.
 AVSValue CreateValueLightness(const AVSValue& args, IScriptEnvironment* env,
-                              const char* defaultKeyword, const char* noClip, const char* noMemory) {
+                              const char* defaultKeyword, const char* noClip,
+                              const char* noMemory) {
   switch (CheckSource(args[0])) {
-    case Source::kMissing: env->ThrowError("%s", noClip); return AVSValue();
-    case Source::kNotRgb: env->ThrowError("%s", kTinctoraNeedsRgb); return AVSValue();
-    case Source::kRgb: break;
+    case Source::kMissing:
+      env->ThrowError("%s", noClip);
+      return AVSValue();
+    case Source::kNotRgb:
+      env->ThrowError("%s", kTinctoraNeedsRgb);
+      return AVSValue();
+    case Source::kRgb:
+      break;
   }
   Model model = Model::kValue;
   if (const char* keyword = args[5].AsString(defaultKeyword)) {
@@ -80,9 +86,14 @@ AVSValue CreateTinctessa(const AVSValue& args, void*, IScriptEnvironment* env) {
 
 AVSValue CreateTinctivo(const AVSValue& args, void*, IScriptEnvironment* env) {
   switch (CheckSource(args[0])) {
-    case Source::kMissing: env->ThrowError("%s", kTinctivoNoClip); return AVSValue();
-    case Source::kNotRgb: env->ThrowError("%s", kTinctivoNeedsRgb); return AVSValue();
-    case Source::kRgb: break;
+    case Source::kMissing:
+      env->ThrowError("%s", kTinctivoNoClip);
+      return AVSValue();
+    case Source::kNotRgb:
+      env->ThrowError("%s", kTinctivoNeedsRgb);
+      return AVSValue();
+    case Source::kRgb:
+      break;
   }
   if (!SimdEnvironmentUsable(env)) return AVSValue();
   IClip* filter = NewFilter(args[0].AsClip(), Model::kIntensity, ReadParameters(args));

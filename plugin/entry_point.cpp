@@ -5,12 +5,14 @@ namespace {
 
 struct ScriptFunction {
   const char* name;
-  const char* params;  // "c" clip, "f" float, "s" string; "[name]" makes the next one named, optional
+  const char*
+      params;  // "c" clip, "f" float, "s" string; "[name]" makes the next one named, optional
   ApplyFunc create;
 };
 
 constexpr ScriptFunction kFunctions[] = {
-    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", AsApplyFunc<tinct::plugin::CreateTinctora>},
+    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s",
+     AsApplyFunc<tinct::plugin::CreateTinctora>},
     {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", AsApplyFunc<tinct::plugin::CreateTinctessa>},
     {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", AsApplyFunc<tinct::plugin::CreateTinctivo>},
 };

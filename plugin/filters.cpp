@@ -41,7 +41,9 @@ bool HostRunsFramesInParallel() {
 
 TransformFilter::TransformFilter(const PClip& source, std::unique_ptr<const Transform> transform,
                                  std::unique_ptr<const SharedRowPool> rows)
-    : GenericVideoFilter(source), transform(std::move(transform)), rows(std::move(rows)),
+    : GenericVideoFilter(source),
+      transform(std::move(transform)),
+      rows(std::move(rows)),
       pixelStep(PixelStep(vi)) {}
 
 PVideoFrame TransformFilter::GetFrame(int n, IScriptEnvironment* env) {

@@ -62,19 +62,22 @@ struct VSFilterDependency {
 
 struct VSAPI;
 
-typedef void(TINCT_VS_CC* VSPublicFunction)(const VSMap* in, VSMap* out, void* userData, VSCore* core,
-                                            const VSAPI* vsapi);
-typedef const VSFrame*(TINCT_VS_CC* VSFilterGetFrame)(int n, int activationReason, void* instanceData,
-                                                      void** frameData, VSFrameContext* frameCtx, VSCore* core,
+typedef void(TINCT_VS_CC* VSPublicFunction)(const VSMap* in, VSMap* out, void* userData,
+                                            VSCore* core, const VSAPI* vsapi);
+typedef const VSFrame*(TINCT_VS_CC* VSFilterGetFrame)(int n, int activationReason,
+                                                      void* instanceData, void** frameData,
+                                                      VSFrameContext* frameCtx, VSCore* core,
                                                       const VSAPI* vsapi);
 typedef void(TINCT_VS_CC* VSFilterFree)(void* instanceData, VSCore* core, const VSAPI* vsapi);
 
 struct VSPLUGINAPI {
   int(TINCT_VS_CC* getAPIVersion)();
-  int(TINCT_VS_CC* configPlugin)(const char* identifier, const char* pluginNamespace, const char* name,
-                                 int pluginVersion, int apiVersion, int flags, VSPlugin* plugin);
+  int(TINCT_VS_CC* configPlugin)(const char* identifier, const char* pluginNamespace,
+                                 const char* name, int pluginVersion, int apiVersion, int flags,
+                                 VSPlugin* plugin);
   int(TINCT_VS_CC* registerFunction)(const char* name, const char* args, const char* returnType,
-                                     VSPublicFunction argsFunc, void* functionData, VSPlugin* plugin);
+                                     VSPublicFunction argsFunc, void* functionData,
+                                     VSPlugin* plugin);
 };
 
 // A slot the plugin never calls: only its place in the table matters.
@@ -83,8 +86,9 @@ typedef void(TINCT_VS_CC* UnusedSlot)();
 // The function table, in the host's order, up to the last entry the plugin calls.
 struct VSAPI {
   UnusedSlot createVideoFilter;  // 0
-  VSNode*(TINCT_VS_CC* createVideoFilter2)(const char* name, const VSVideoInfo* vi, VSFilterGetFrame getFrame,
-                                           VSFilterFree free, int filterMode, const VSFilterDependency* deps,
+  VSNode*(TINCT_VS_CC* createVideoFilter2)(const char* name, const VSVideoInfo* vi,
+                                           VSFilterGetFrame getFrame, VSFilterFree free,
+                                           int filterMode, const VSFilterDependency* deps,
                                            int numDeps, void* instanceData, VSCore* core);
   UnusedSlot createAudioFilter;
   UnusedSlot createAudioFilter2;
@@ -96,8 +100,8 @@ struct VSAPI {
   UnusedSlot getNodeType;
   const VSVideoInfo*(TINCT_VS_CC* getVideoInfo)(VSNode* node);  // 10
   UnusedSlot getAudioInfo;
-  VSFrame*(TINCT_VS_CC* newVideoFrame)(const VSVideoFormat* format, int width, int height, const VSFrame* propSrc,
-                                       VSCore* core);
+  VSFrame*(TINCT_VS_CC* newVideoFrame)(const VSVideoFormat* format, int width, int height,
+                                       const VSFrame* propSrc, VSCore* core);
   UnusedSlot newVideoFrame2;
   UnusedSlot newAudioFrame;
   UnusedSlot newAudioFrame2;  // 15

@@ -8,12 +8,14 @@ using namespace tinct::vs;
 
 struct VsFunction {
   const char* name;
-  const char* args;  // name:type[:opt]; the same names, order and optional markers as the frame server's
+  const char*
+      args;  // name:type[:opt]; the same names, order and optional markers as the frame server's
   VSPublicFunction create;
 };
 
 constexpr VsFunction kVsFunctions[] = {
-    {"Tinctora", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;brightness:data:opt;",
+    {"Tinctora",
+     "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;brightness:data:opt;",
      tinct::plugin::CreateVsTinctora},
     {"Tinctessa", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;",
      tinct::plugin::CreateVsTinctessa},
@@ -23,9 +25,11 @@ constexpr VsFunction kVsFunctions[] = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void TINCT_VS_CC VapourSynthPluginInit2(VSPlugin* plugin,
-                                                                                          const VSPLUGINAPI* vspapi) {
-  vspapi->configPlugin("tinct", "tinct", "tinct: hue, saturation, brightness and contrast of RGB clips",
+extern "C" __attribute__((visibility("default"))) void TINCT_VS_CC
+VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
+  vspapi->configPlugin("tinct", "tinct",
+                       "tinct: hue, saturation, brightness and contrast of RGB clips",
                        MakeVersion(0, 1), kApiVersion, 0, plugin);
-  for (const VsFunction& f : kVsFunctions) vspapi->registerFunction(f.name, f.args, "clip:vnode;", f.create, nullptr, plugin);
+  for (const VsFunction& f : kVsFunctions)
+    vspapi->registerFunction(f.name, f.args, "clip:vnode;", f.create, nullptr, plugin);
 }

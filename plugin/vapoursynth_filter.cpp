@@ -27,9 +27,12 @@ struct Function {
   const char* noClip;
 };
 
-constexpr Function kTinctora{"Tinctora", Model::kValue, true, kTinctoraNeedsRgb, kTinctoraNoMemory, kTinctoraNoClip};
-constexpr Function kTinctessa{"Tinctessa", Model::kLightness, false, kTinctoraNeedsRgb, kTinctessaNoMemory, kTinctessaNoClip};
-constexpr Function kTinctivo{"Tinctivo", Model::kIntensity, false, kTinctivoNeedsRgb, kTinctivoNoMemory, kTinctivoNoClip};
+constexpr Function kTinctora{"Tinctora",        Model::kValue,     true,
+                             kTinctoraNeedsRgb, kTinctoraNoMemory, kTinctoraNoClip};
+constexpr Function kTinctessa{"Tinctessa",       Model::kLightness,  false,
+                              kTinctoraNeedsRgb, kTinctessaNoMemory, kTinctessaNoClip};
+constexpr Function kTinctivo{"Tinctivo",        Model::kIntensity, false,
+                             kTinctivoNeedsRgb, kTinctivoNoMemory, kTinctivoNoClip};
 
 constexpr const char* kConvert = "convert it with core.resize.Point(clip, format=vs.RGB24)";
 
@@ -38,18 +41,22 @@ constexpr const char* kConvert = "convert it with core.resize.Point(clip, format
 void SetError(VSMap* out, const VSAPI* vsapi, const Function& f, const char* text) {
   char message[512];
   bool named = false;
-  for (const char* n : {"Tinctora: ", "Tinctessa: ", "Tinctivo: "}) named = named || std::strncmp(text, n, std::strlen(n)) == 0;
+  for (const char* n : {"Tinctora: ", "Tinctessa: ", "Tinctivo: "})
+    named = named || std::strncmp(text, n, std::strlen(n)) == 0;
   std::snprintf(message, sizeof message, "%s%s%s", named ? "" : f.name, named ? "" : ": ", text);
   vsapi->mapSetError(out, message);
 }
 
 // Null when the clip is RGB24; otherwise why not, and what to do.
-const char* FormatProblem(const VSVideoInfo& vi, const Function& f, const VSAPI* vsapi, char (&text)[384]) {
+const char* FormatProblem(const VSVideoInfo& vi, const Function& f, const VSAPI* vsapi,
+                          char (&text)[384]) {
   const VSVideoFormat& fmt = vi.format;
-  if (fmt.colorFamily == cfRGB && fmt.sampleType == stInteger && fmt.bitsPerSample == 8) return nullptr;
+  if (fmt.colorFamily == cfRGB && fmt.sampleType == stInteger && fmt.bitsPerSample == 8)
+    return nullptr;
   char name[32] = "";
   if (fmt.colorFamily == cfUndefined) {
-    std::snprintf(text, sizeof text, "%s; the clip's format varies from frame to frame: %s", f.needsRgb, kConvert);
+    std::snprintf(text, sizeof text, "%s; the clip's format varies from frame to frame: %s",
+                  f.needsRgb, kConvert);
   } else if (!vsapi->getVideoFormatName(&fmt, name)) {
     std::snprintf(text, sizeof text, "%s; the clip's format is unknown: %s", f.needsRgb, kConvert);
   } else if (fmt.colorFamily != cfRGB) {
@@ -81,7 +88,8 @@ Keyword ReadBrightness(const VSMap* in, const VSAPI* vsapi) {
   if (err != peSuccess || !data) return Keyword::kAbsent;
   const int size = vsapi->mapGetDataSize(in, "brightness", 0, &err);
   // Data may hold a NUL: "value\0x" is not "value".
-  if (err != peSuccess || size < 0 || std::strlen(data) != static_cast<size_t>(size)) return Keyword::kInvalid;
+  if (err != peSuccess || size < 0 || std::strlen(data) != static_cast<size_t>(size))
+    return Keyword::kInvalid;
   if (EqualsIgnoringAsciiCase(data, "value")) return Keyword::kValue;
   if (EqualsIgnoringAsciiCase(data, "lightness")) return Keyword::kLightness;
   return Keyword::kInvalid;
@@ -122,7 +130,8 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
   // newVideoFrame copies every property of src, _Alpha included (a shared reference).
   VSFrame* dst = band ? vsapi->newVideoFrame(fmt, width, height, src, core) : nullptr;
   if (!dst) {
-    std::snprintf(message, sizeof message, "%s: not enough memory for frame %d", inst.function->name, n);
+    std::snprintf(message, sizeof message, "%s: not enough memory for frame %d",
+                  inst.function->name, n);
     vsapi->setFilterError(message, frameCtx);
     vsapi->freeFrame(src);
     return nullptr;
@@ -140,7 +149,8 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
     outStride[p] = vsapi->getStride(dst, p);
   }
   for (int y0 = 0; y0 < height; y0 += static_cast<int>(bandRows)) {
-    const int rows = height - y0 < static_cast<int>(bandRows) ? height - y0 : static_cast<int>(bandRows);
+    const int rows =
+        height - y0 < static_cast<int>(bandRows) ? height - y0 : static_cast<int>(bandRows);
     for (int y = 0; y < rows; ++y) {
       const uint8_t* r = in[0] + (y0 + y) * inStride[0];
       const uint8_t* g = in[1] + (y0 + y) * inStride[1];
@@ -152,8 +162,8 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
         px[2] = r[x];
       }
     }
-    inst.transform->Process(FrameView{band.get(), static_cast<ptrdiff_t>(rowBytes), static_cast<int>(rowBytes),
-                                      rows, 3});
+    inst.transform->Process(FrameView{band.get(), static_cast<ptrdiff_t>(rowBytes),
+                                      static_cast<int>(rowBytes), rows, 3});
     for (int y = 0; y < rows; ++y) {
       uint8_t* r = out[0] + (y0 + y) * outStride[0];
       uint8_t* g = out[1] + (y0 + y) * outStride[1];
@@ -195,8 +205,11 @@ void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const 
   if (f.readsBrightness) {
     switch (ReadBrightness(in, vsapi)) {
       case Keyword::kAbsent:
-      case Keyword::kValue: break;
-      case Keyword::kLightness: model = Model::kLightness; break;
+      case Keyword::kValue:
+        break;
+      case Keyword::kLightness:
+        model = Model::kLightness;
+        break;
       case Keyword::kInvalid:
         vsapi->freeNode(node);
         SetError(out, vsapi, f, kInvalidBrightness);
@@ -216,15 +229,16 @@ void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const 
     return;
   }
   // The tables are built here, once: getFrame only reads them, from any number of threads.
-  std::unique_ptr<Instance> inst(
-      new (std::nothrow) Instance{node, MakeTransform(model, params, std::nullopt, std::nothrow), &f});
+  std::unique_ptr<Instance> inst(new (std::nothrow) Instance{
+      node, MakeTransform(model, params, std::nullopt, std::nothrow), &f});
   if (!inst || !inst->transform) {
     vsapi->freeNode(node);
     SetError(out, vsapi, f, f.noMemory);
     return;
   }
   const VSFilterDependency dep{node, rpStrictSpatial};
-  VSNode* filter = vsapi->createVideoFilter2(f.name, &vi, GetFrame, Free, fmParallel, &dep, 1, inst.get(), core);
+  VSNode* filter =
+      vsapi->createVideoFilter2(f.name, &vi, GetFrame, Free, fmParallel, &dep, 1, inst.get(), core);
   if (!filter) {  // the host has set no error in out, and will not call Free
     vsapi->freeNode(node);
     SetError(out, vsapi, f, "the host refused to create the filter");
@@ -236,15 +250,18 @@ void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const 
 
 }  // namespace
 
-void TINCT_VS_CC CreateVsTinctora(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+void TINCT_VS_CC CreateVsTinctora(const VSMap* in, VSMap* out, void*, VSCore* core,
+                                  const VSAPI* vsapi) {
   Create(kTinctora, in, out, core, vsapi);
 }
 
-void TINCT_VS_CC CreateVsTinctessa(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+void TINCT_VS_CC CreateVsTinctessa(const VSMap* in, VSMap* out, void*, VSCore* core,
+                                   const VSAPI* vsapi) {
   Create(kTinctessa, in, out, core, vsapi);
 }
 
-void TINCT_VS_CC CreateVsTinctivo(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+void TINCT_VS_CC CreateVsTinctivo(const VSMap* in, VSMap* out, void*, VSCore* core,
+                                  const VSAPI* vsapi) {
   Create(kTinctivo, in, out, core, vsapi);
 }
 

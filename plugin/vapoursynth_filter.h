@@ -7,11 +7,11 @@
 
 namespace tinct::plugin {
 
-void TINCT_VS_CC CreateVsTinctora(const vs::VSMap* in, vs::VSMap* out, void* userData, vs::VSCore* core,
-                                  const vs::VSAPI* vsapi);
-void TINCT_VS_CC CreateVsTinctessa(const vs::VSMap* in, vs::VSMap* out, void* userData, vs::VSCore* core,
-                                   const vs::VSAPI* vsapi);
-void TINCT_VS_CC CreateVsTinctivo(const vs::VSMap* in, vs::VSMap* out, void* userData, vs::VSCore* core,
-                                  const vs::VSAPI* vsapi);
+void TINCT_VS_CC CreateVsTinctora(const vs::VSMap* in, vs::VSMap* out, void* userData,
+                                  vs::VSCore* core, const vs::VSAPI* vsapi);
+void TINCT_VS_CC CreateVsTinctessa(const vs::VSMap* in, vs::VSMap* out, void* userData,
+                                   vs::VSCore* core, const vs::VSAPI* vsapi);
+void TINCT_VS_CC CreateVsTinctivo(const vs::VSMap* in, vs::VSMap* out, void* userData,
+                                  vs::VSCore* core, const vs::VSAPI* vsapi);
 
 }  // namespace tinct::plugin

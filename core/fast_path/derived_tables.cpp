@@ -30,8 +30,8 @@ class CodeOfHue {
 
 }  // namespace
 
-void BuildHueCodes(const HueRow* hueFromDiff, int firstRow, int rows,
-                   const SectorTable& hueSector, uint16_t* codes) {
+void BuildHueCodes(const HueRow* hueFromDiff, int firstRow, int rows, const SectorTable& hueSector,
+                   uint16_t* codes) {
   const CodeOfHue codeOf(hueSector, hueFromDiff[0][0]);
   for (int i = 0; i < rows; ++i) {
     const int r = firstRow + i;
@@ -51,8 +51,8 @@ HueAngles HueAnglesOf(double hue, int lowest) {
 }
 
 bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, const HueAngles& angles,
-                               const HueRow* hueFromDiff,
-                               int firstRow, int rows, const SectorTable& hueSector) {
+                               const HueRow* hueFromDiff, int firstRow, int rows,
+                               const SectorTable& hueSector) {
   if (!arithmetic) return false;
   const CodeOfHue codeOf(hueSector, hueFromDiff[0][0]);
   std::array<int32_t, 256> codes;

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/hue_tables.h"
 #include "core/fast_path/row_kernels.h"
+#include "core/hue_tables.h"
 
 namespace tinct::fast_path {
 
@@ -16,8 +16,8 @@ namespace tinct::fast_path {
 // two channels never exceeds the chroma; the all-colours tests read every reachable cell); the
 // rest hold 0. Codes fit in 16 bits (at most 5 << 9 | 511); one spare entry at the end lets a
 // 4-byte gather read the last code.
-void BuildHueCodes(const HueRow* hueFromDiff, int firstRow, int rows,
-                   const SectorTable& hueSector, uint16_t* codes);
+void BuildHueCodes(const HueRow* hueFromDiff, int firstRow, int rows, const SectorTable& hueSector,
+                   uint16_t* codes);
 
 // True when adding sixty degrees to any angle adds one sector (mod 6) and keeps the fraction,
 // so a rotation by whole sectors can be applied to the code instead of the angle.
@@ -33,8 +33,8 @@ HueAngles HueAnglesOf(double hue, int lowest);
 // True when the kernels' arithmetic gives hueSector[NormaliseHue(hueFromDiff[i][c])] in every
 // cell a pixel reaches (|r| <= c), so they need not read the codes.
 bool HueCodesByArithmeticMatch(HueCodeRow arithmetic, const HueAngles& angles,
-                               const HueRow* hueFromDiff,
-                               int firstRow, int rows, const SectorTable& hueSector);
+                               const HueRow* hueFromDiff, int firstRow, int rows,
+                               const SectorTable& hueSector);
 
 // True when the kernels' arithmetic gives satQuotient[n][k] in every cell a pixel reaches
 // (n <= k).

@@ -17,9 +17,12 @@ std::optional<FormRanking>& Forced() {
 
 const char* CellSourceName(CellSource source) {
   switch (source) {
-    case kInDouble: return "double";
-    case kInSingle: return "single";
-    default: return "read";
+    case kInDouble:
+      return "double";
+    case kInSingle:
+      return "single";
+    default:
+      return "read";
   }
 }
 

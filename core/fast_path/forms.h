@@ -15,7 +15,9 @@ namespace tinct::fast_path {
 struct Forms {
   CellSource hueCodes = kRead;
   CellSource quotients = kRead;  // always kRead for intensity, which has none
-  bool operator==(const Forms& o) const { return hueCodes == o.hueCodes && quotients == o.quotients; }
+  bool operator==(const Forms& o) const {
+    return hueCodes == o.hueCodes && quotients == o.quotients;
+  }
   bool operator!=(const Forms& o) const { return !(*this == o); }
 };
 
@@ -46,7 +48,8 @@ Forms FirstProven(const FormRanking& ranking, Offered offered, HueProof hueProve
   };
   for (const Forms f : ranking) {
     if (!offered(f)) continue;
-    if (passes(hue, f.hueCodes, hueProven) && passes(quotient, f.quotients, quotientProven)) return f;
+    if (passes(hue, f.hueCodes, hueProven) && passes(quotient, f.quotients, quotientProven))
+      return f;
   }
   return Forms{};
 }

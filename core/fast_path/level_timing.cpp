@@ -60,8 +60,8 @@ std::vector<double> TimeEach(const std::vector<Candidate<Row>>& candidates, cons
         std::memcpy(work[s].data(), source[s].data(), source[s].size());
         const auto start = std::chrono::steady_clock::now();
         for (int y = 0; y < kBlockRows; ++y)
-          candidates[c].rows[s](args, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3),
-                                kBlockWidth);
+          candidates[c].rows[s](
+              args, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3), kBlockWidth);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
       best[c] = best[c] == 0 ? seconds : std::min(best[c], seconds);
@@ -72,7 +72,8 @@ std::vector<double> TimeEach(const std::vector<Candidate<Row>>& candidates, cons
 
 // Per level, its candidates fastest first; the level's time is its fastest.
 template <class Row>
-ModelTimes Sorted(const std::vector<Candidate<Row>>& candidates, const std::vector<double>& seconds) {
+ModelTimes Sorted(const std::vector<Candidate<Row>>& candidates,
+                  const std::vector<double>& seconds) {
   ModelTimes t;
   for (size_t c = 0; c < candidates.size(); ++c)
     t.forms[static_cast<int>(candidates[c].level)].push_back({candidates[c].forms, seconds[c]});
@@ -87,7 +88,9 @@ ModelTimes Sorted(const std::vector<Candidate<Row>>& candidates, const std::vect
 
 const ModelTimes& TimesOf(Model model) {
   const WorkTimes& t = MeasuredTimes();
-  return model == Model::kIntensity ? t.intensity : model == Model::kLightness ? t.lightness : t.value;
+  return model == Model::kIntensity   ? t.intensity
+         : model == Model::kLightness ? t.lightness
+                                      : t.value;
 }
 
 }  // namespace
@@ -111,8 +114,8 @@ WorkTimes TimeLevels() {
   {
     // A scalar instance's tables, plus a code table for the reading kernels (a scalar instance
     // has none of its own). The timing discards its output, so no form needs to be exact here.
-    const auto t = std::make_unique<ValueLightnessTransform>(kTypicalGrade, Model::kValue,
-                                                             SimdLevel::kScalar);
+    const auto t =
+        std::make_unique<ValueLightnessTransform>(kTypicalGrade, Model::kValue, SimdLevel::kScalar);
     std::vector<uint16_t> codes(512 * 256 + 1);
     fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), -256, 512, t->Tables().hueSector,
                              codes.data());
@@ -125,7 +128,8 @@ WorkTimes TimeLevels() {
         for (int h = 0; h < fast_path::kCellSources; ++h) {
           for (int q = 0; q < fast_path::kCellSources; ++q) {
             const auto& row = (lightness ? r.lightness : r.value)[h][q];
-            if (row[0]) candidates.push_back({level, {CellSource(h), CellSource(q)}, {row[0], row[1]}});
+            if (row[0])
+              candidates.push_back({level, {CellSource(h), CellSource(q)}, {row[0], row[1]}});
           }
         }
       }
@@ -143,7 +147,8 @@ WorkTimes TimeLevels() {
     for (const SimdLevel level : levels) {
       const fast_path::IntensityRows r = fast_path::SelectIntensityRows(level);
       for (int h = 0; h < fast_path::kCellSources; ++h)
-        if (r.rows[h][0]) candidates.push_back({level, {CellSource(h), kRead}, {r.rows[h][0], r.rows[h][1]}});
+        if (r.rows[h][0])
+          candidates.push_back({level, {CellSource(h), kRead}, {r.rows[h][0], r.rows[h][1]}});
     }
     times.intensity = Sorted(candidates, TimeEach(candidates, args));
   }
@@ -162,7 +167,8 @@ SimdLevel MeasuredSimdLevel(Model model) {
 
 fast_path::FormRanking MeasuredFormRanking(Model model, SimdLevel level) {
   fast_path::FormRanking ranking;
-  for (const FormTime& f : TimesOf(model).forms[static_cast<int>(level)]) ranking.push_back(f.forms);
+  for (const FormTime& f : TimesOf(model).forms[static_cast<int>(level)])
+    ranking.push_back(f.forms);
   return ranking;
 }
 

@@ -12,22 +12,30 @@ namespace tinct::fast_path {
 ValueLightnessRows SelectValueLightnessRows(SimdLevel level) {
   switch (level) {
 #if defined(TINCT_X86_SIMD)
-    case SimdLevel::kSse41: return x86::ValueLightnessRowsSse41();
-    case SimdLevel::kAvx2: return x86::ValueLightnessRowsAvx2();
-    case SimdLevel::kAvx512: return x86::ValueLightnessRowsAvx512();
+    case SimdLevel::kSse41:
+      return x86::ValueLightnessRowsSse41();
+    case SimdLevel::kAvx2:
+      return x86::ValueLightnessRowsAvx2();
+    case SimdLevel::kAvx512:
+      return x86::ValueLightnessRowsAvx512();
 #endif
-    default: return ValueLightnessRows{};
+    default:
+      return ValueLightnessRows{};
   }
 }
 
 IntensityRows SelectIntensityRows(SimdLevel level) {
   switch (level) {
 #if defined(TINCT_X86_SIMD)
-    case SimdLevel::kSse41: return x86::IntensityRowsSse41();
-    case SimdLevel::kAvx2: return x86::IntensityRowsAvx2();
-    case SimdLevel::kAvx512: return x86::IntensityRowsAvx512();
+    case SimdLevel::kSse41:
+      return x86::IntensityRowsSse41();
+    case SimdLevel::kAvx2:
+      return x86::IntensityRowsAvx2();
+    case SimdLevel::kAvx512:
+      return x86::IntensityRowsAvx512();
 #endif
-    default: return IntensityRows{};
+    default:
+      return IntensityRows{};
   }
 }
 

@@ -24,16 +24,16 @@ struct ValueLightnessArgs {
   const int32_t* satQuotient;  // [n][k]
   int32_t brightFix;
   int32_t contFix;
-  HueAngles angles;            // for hue codes by arithmetic
-  int32_t satFix;              // for quotients by arithmetic
+  HueAngles angles;  // for hue codes by arithmetic
+  int32_t satFix;    // for quotients by arithmetic
 };
 
 struct IntensityArgs {
   const uint16_t* hueCode;  // [row][d]
   int32_t satFix;
   int32_t brightFix;
-  int32_t intensityScale;   // 341 x contFix, modulo 2^32
-  HueAngles angles;         // for hue codes by arithmetic
+  int32_t intensityScale;  // 341 x contFix, modulo 2^32
+  HueAngles angles;        // for hue codes by arithmetic
 };
 
 // How a kernel gets the hue code (or saturation quotient) of a pixel: read from the table, or

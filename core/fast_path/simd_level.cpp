@@ -12,16 +12,22 @@ namespace {
 // -1: not forced.
 std::atomic<int> forcedLevel{-1};
 
-SimdLevel Min(SimdLevel a, SimdLevel b) { return static_cast<int>(a) < static_cast<int>(b) ? a : b; }
+SimdLevel Min(SimdLevel a, SimdLevel b) {
+  return static_cast<int>(a) < static_cast<int>(b) ? a : b;
+}
 
 }  // namespace
 
 const char* SimdLevelName(SimdLevel level) {
   switch (level) {
-    case SimdLevel::kSse41: return "sse4.1";
-    case SimdLevel::kAvx2: return "avx2";
-    case SimdLevel::kAvx512: return "avx512";
-    default: return "scalar";
+    case SimdLevel::kSse41:
+      return "sse4.1";
+    case SimdLevel::kAvx2:
+      return "avx2";
+    case SimdLevel::kAvx512:
+      return "avx512";
+    default:
+      return "scalar";
   }
 }
 

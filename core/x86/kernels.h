@@ -57,7 +57,9 @@ constexpr Controls kValueControls = ValueControls();
 // high, Hi otherwise). In each sector one channel takes a; of the other two, which takes the
 // extreme swaps between the halves.
 constexpr int IntensityCandidate(int channel, int s, bool high) {
-  const bool a = channel == 0 ? (s == 1 || s == 4) : channel == 1 ? (s == 0 || s == 3) : (s == 2 || s == 5);
+  const bool a = channel == 0   ? (s == 1 || s == 4)
+                 : channel == 1 ? (s == 0 || s == 3)
+                                : (s == 2 || s == 5);
   if (a) return 0;
   bool e = false;
   if (channel == 0) {
@@ -196,7 +198,6 @@ inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I d
     return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
   }
 }
-
 
 // satQuotient[n][k] for n <= k and satFix >= 0 (no clamp of the table bites there); k = 0 only
 // meets n = 0, which gives 0 as the table holds.
@@ -337,7 +338,8 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const M blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
   const M redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
   const M even = Isa::SelectMask(blueLow, rg, Isa::SelectMask(redLow, gb, br));
-  const I pair = Isa::Select(blueLow, Isa::Splat(0), Isa::Select(redLow, Isa::Splat(2), Isa::Splat(4)));
+  const I pair =
+      Isa::Select(blueLow, Isa::Splat(0), Isa::Select(redLow, Isa::Splat(2), Isa::Splat(4)));
   const I one = Isa::Splat(1);
   const I src = Isa::Select(even, pair, pair + one);
   const I spread = above - below;  // s - 3 mid
@@ -357,7 +359,8 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
   // product fits in 32 bits on this path.
   const I level = Clamp<Isa>(
-      ((s * Isa::Splat(a.intensityScale) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix), 0, kFull);
+      ((s * Isa::Splat(a.intensityScale) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix), 0,
+      kFull);
   // 3 x level, with the +256 rounding term and the +512 ThirdOfSum takes.
   const I i3r = level + level + level + Isa::Splat(768);
 
@@ -423,10 +426,14 @@ ValueLightnessRows MakeValueLightnessRows() {
   ValueLightnessRows r{};
   PutValueLightnessRows<Isa, false, kHues, kQuotients>(r.value);
   PutValueLightnessRows<Isa, true, kHues, kQuotients>(r.lightness);
-  if constexpr (kHues >> kInDouble & 1) r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
-  if constexpr (kHues >> kInSingle & 1) r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
-  if constexpr (kQuotients >> kInDouble & 1) r.satQuotients[kInDouble] = QuotientsByArithmetic<Isa, kInDouble>;
-  if constexpr (kQuotients >> kInSingle & 1) r.satQuotients[kInSingle] = QuotientsByArithmetic<Isa, kInSingle>;
+  if constexpr (kHues >> kInDouble & 1)
+    r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
+  if constexpr (kHues >> kInSingle & 1)
+    r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
+  if constexpr (kQuotients >> kInDouble & 1)
+    r.satQuotients[kInDouble] = QuotientsByArithmetic<Isa, kInDouble>;
+  if constexpr (kQuotients >> kInSingle & 1)
+    r.satQuotients[kInSingle] = QuotientsByArithmetic<Isa, kInSingle>;
   return r;
 }
 

@@ -1,7 +1,7 @@
 // Value / lightness row kernels, built with the Avx512 instruction-set flags only.
-#include "core/x86/vec_avx512.h"
-#include "core/x86/kernels.h"
 #include "core/x86/isa_rows.h"
+#include "core/x86/kernels.h"
+#include "core/x86/vec_avx512.h"
 
 namespace tinct::x86 {
 

@@ -10,8 +10,12 @@ namespace tinct::x86 {
 namespace {
 namespace avx2 {
 
-struct I { __m256i v; };
-struct M { __m256i v; };
+struct I {
+  __m256i v;
+};
+struct M {
+  __m256i v;
+};
 
 inline I operator+(I a, I b) { return {_mm256_add_epi32(a.v, b.v)}; }
 inline I operator-(I a, I b) { return {_mm256_sub_epi32(a.v, b.v)}; }
@@ -44,10 +48,14 @@ struct Avx2 {
   // Byte shuffle inside each 128-bit block; a control byte with its top bit set gives 0.
   static I ShuffleBytes(I data, I control) { return {_mm256_shuffle_epi8(data.v, control.v)}; }
   // j x 0x01010101 for the j-th lane of each 128-bit block.
-  static I BlockLaneBytes() { return {_mm256_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303, 0, 0x01010101, 0x02020202, 0x03030303)}; }
+  static I BlockLaneBytes() {
+    return {_mm256_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303, 0, 0x01010101, 0x02020202,
+                              0x03030303)};
+  }
   // t[idx] for idx in 0..7.
   static I Table8(const int32_t* t, I idx) {
-    return {_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)), idx.v)};
+    return {_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)),
+                                        idx.v)};
   }
   static M Eq(I a, I b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
   static M Gt(I a, I b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
@@ -59,21 +67,25 @@ struct Avx2 {
   // whole sixties stay 1/120 from an integer, and 60 t and x - 60 t are exact either way).
   static void SixtiesOfHue(I diff, I den, float hue, float base, I& turns, I& fraction) {
     constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    const __m256 y = _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
-                                                 _mm256_cvtepi32_ps(den.v)),
-                                   _mm256_set1_ps(hue));
+    const __m256 y =
+        _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
+                                    _mm256_cvtepi32_ps(den.v)),
+                      _mm256_set1_ps(hue));
     const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
     const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up);
-    const __m256 x = _mm256_sub_ps(_mm256_round_ps(_mm256_add_ps(y, half), kTrunc), _mm256_set1_ps(base));
+    const __m256 x =
+        _mm256_sub_ps(_mm256_round_ps(_mm256_add_ps(y, half), kTrunc), _mm256_set1_ps(base));
     const __m256 t = _mm256_round_ps(
-        _mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.0f / 60)), _mm256_set1_ps(0.5f / 60)), kTrunc);
+        _mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.0f / 60)), _mm256_set1_ps(0.5f / 60)),
+        kTrunc);
     const __m256 j = _mm256_sub_ps(x, _mm256_mul_ps(t, _mm256_set1_ps(60)));
     turns = {_mm256_cvttps_epi32(t)};
     fraction = {_mm256_cvttps_epi32(_mm256_mul_ps(j, _mm256_set1_ps(512.0f / 60)))};
   }
   // trunc(float(num) / float(den)), each step rounded as IEEE single precision.
   static I TruncQuotient(I num, I den) {
-    return {_mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num.v), _mm256_cvtepi32_ps(den.v)))};
+    return {
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num.v), _mm256_cvtepi32_ps(den.v)))};
   }
   static I Gather32(const int32_t* t, I idx) {
     return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(t), idx.v, 4)};
@@ -95,13 +107,13 @@ struct Avx2 {
     const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
     const __m256i x = _mm256_permutevar8x32_epi32(_mm256_set_m128i(hi, lo),
                                                   _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     return {_mm256_shuffle_epi8(x, spread)};
   }
   static void Store3(uint8_t* p, I x) {
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i y = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x.v, pack),
                                                   _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(y));

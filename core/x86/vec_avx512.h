@@ -10,8 +10,12 @@ namespace tinct::x86 {
 namespace {
 namespace avx512 {
 
-struct I { __m512i v; };
-struct M { __mmask16 k; };
+struct I {
+  __m512i v;
+};
+struct M {
+  __mmask16 k;
+};
 
 inline I operator+(I a, I b) { return {_mm512_add_epi32(a.v, b.v)}; }
 inline I operator-(I a, I b) { return {_mm512_sub_epi32(a.v, b.v)}; }
@@ -44,11 +48,13 @@ struct Avx512 {
   // Byte shuffle inside each 128-bit block; a control byte with its top bit set gives 0.
   static I ShuffleBytes(I data, I control) { return {_mm512_shuffle_epi8(data.v, control.v)}; }
   // j x 0x01010101 for the j-th lane of each 128-bit block.
-  static I BlockLaneBytes() { return {_mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303))}; }
+  static I BlockLaneBytes() {
+    return {_mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303))};
+  }
   // t[idx] for idx in 0..7.
   static I Table8(const int32_t* t, I idx) {
-    return {_mm512_permutexvar_epi32(idx.v, _mm512_castsi256_si512(
-                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t))))};
+    return {_mm512_permutexvar_epi32(
+        idx.v, _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t))))};
   }
   // t[idx] for idx in 0..15.
   static I Table16(const int32_t* t, I idx) {
@@ -58,7 +64,9 @@ struct Avx512 {
   static M Gt(I a, I b) { return {_mm512_cmpgt_epi32_mask(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {static_cast<__mmask16>(a.k & ~b.k)}; }
   static I Select(M m, I a, I b) { return {_mm512_mask_blend_epi32(m.k, b.v, a.v)}; }
-  static M SelectMask(M m, M a, M b) { return {static_cast<__mmask16>((m.k & a.k) | (~m.k & b.k))}; }
+  static M SelectMask(M m, M a, M b) {
+    return {static_cast<__mmask16>((m.k & a.k) | (~m.k & b.k))};
+  }
 
   // A hue angle and its sixties, all in single precision (integers below 2^24 are exact):
   // A = RoundHalfAway(float(diff) x 60 / float(den) + hue), x = A - base, turns = x div 60 and
@@ -66,12 +74,14 @@ struct Avx512 {
   // products, which are slow.
   static void SixtiesOfHue(I diff, I den, float hue, float base, I& turns, I& fraction) {
     constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    const __m512 y = _mm512_add_ps(_mm512_div_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(diff.v), _mm512_set1_ps(60)),
-                                                 _mm512_cvtepi32_ps(den.v)),
-                                   _mm512_set1_ps(hue));
+    const __m512 y =
+        _mm512_add_ps(_mm512_div_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(diff.v), _mm512_set1_ps(60)),
+                                    _mm512_cvtepi32_ps(den.v)),
+                      _mm512_set1_ps(hue));
     const __mmask16 up = _mm512_cmp_ps_mask(y, _mm512_setzero_ps(), _CMP_GT_OQ);
     const __m512 half = _mm512_mask_blend_ps(up, _mm512_set1_ps(-0.5f), _mm512_set1_ps(0.5f));
-    const __m512 x = _mm512_sub_ps(_mm512_roundscale_ps(_mm512_add_ps(y, half), kTrunc), _mm512_set1_ps(base));
+    const __m512 x =
+        _mm512_sub_ps(_mm512_roundscale_ps(_mm512_add_ps(y, half), kTrunc), _mm512_set1_ps(base));
     // (x + 1/2) / 60 stays at least 1/120 from an integer, far beyond the rounding.
     const __m512 t = _mm512_roundscale_ps(
         _mm512_fmadd_ps(x, _mm512_set1_ps(1.0f / 60), _mm512_set1_ps(0.5f / 60)), kTrunc);
@@ -81,14 +91,16 @@ struct Avx512 {
   }
   // trunc(float(num) / float(den)), each step rounded as IEEE single precision.
   static I TruncQuotient(I num, I den) {
-    return {_mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)))};
+    return {
+        _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num.v), _mm512_cvtepi32_ps(den.v)))};
   }
 
   // trunc(double(n) / double(k) x factor + 0.5), each step rounded as IEEE double precision.
   static I RoundedScaledQuotient(I n, I k, double factor) {
     auto half = [factor](__m256i n, __m256i k) {
       const __m512d q = _mm512_div_pd(_mm512_cvtepi32_pd(n), _mm512_cvtepi32_pd(k));
-      return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(q, _mm512_set1_pd(factor)), _mm512_set1_pd(0.5)));
+      return _mm512_cvttpd_epi32(
+          _mm512_add_pd(_mm512_mul_pd(q, _mm512_set1_pd(factor)), _mm512_set1_pd(0.5)));
     };
     return Join(half(_mm512_castsi512_si256(n.v), _mm512_castsi512_si256(k.v)),
                 half(_mm512_extracti64x4_epi64(n.v, 1), _mm512_extracti64x4_epi64(k.v, 1)));
@@ -96,8 +108,8 @@ struct Avx512 {
   // RoundHalfAway(double(num) / double(den) + addend), each step rounded as IEEE double precision.
   static I RoundHalfAwayQuotientPlus(I num, I den, double addend) {
     auto half = [addend](__m256i num, __m256i den) {
-      const __m512d y = _mm512_add_pd(_mm512_div_pd(_mm512_cvtepi32_pd(num), _mm512_cvtepi32_pd(den)),
-                                      _mm512_set1_pd(addend));
+      const __m512d y = _mm512_add_pd(
+          _mm512_div_pd(_mm512_cvtepi32_pd(num), _mm512_cvtepi32_pd(den)), _mm512_set1_pd(addend));
       const __mmask8 up = _mm512_cmp_pd_mask(y, _mm512_setzero_pd(), _CMP_GT_OQ);
       const __m512d h = _mm512_mask_blend_pd(up, _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
       return _mm512_cvttpd_epi32(_mm512_add_pd(y, h));
@@ -105,7 +117,9 @@ struct Avx512 {
     return Join(half(_mm512_castsi512_si256(num.v), _mm512_castsi512_si256(den.v)),
                 half(_mm512_extracti64x4_epi64(num.v, 1), _mm512_extracti64x4_epi64(den.v, 1)));
   }
-  static I Join(__m256i lo, __m256i hi) { return {_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1)}; }
+  static I Join(__m256i lo, __m256i hi) {
+    return {_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1)};
+  }
 
   static I Gather32(const int32_t* t, I idx) {
     const __m256i lo = _mm512_castsi512_si256(idx.v), hi = _mm512_extracti64x4_epi64(idx.v, 1);
@@ -131,21 +145,18 @@ struct Avx512 {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
     const __m512i x = _mm512_inserti64x4(_mm512_castsi256_si512(lo), _mm256_castsi128_si256(hi), 1);
-    const __m512i quarters =
-        _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
-    const __m512i spread = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const __m512i quarters = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+    const __m512i spread =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
     return {_mm512_shuffle_epi8(_mm512_permutexvar_epi32(quarters, x), spread)};
   }
   static void Store3(uint8_t* p, I x) {
     const __m512i pack = _mm512_broadcast_i32x4(
         _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m512i join =
-        _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+    const __m512i join = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
     const __m512i y = _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(x.v, pack));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(y));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32),
-                     _mm512_extracti32x4_epi32(y, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(y, 2));
   }
 };
 

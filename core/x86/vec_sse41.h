@@ -11,8 +11,12 @@ namespace tinct::x86 {
 namespace {
 namespace sse41 {
 
-struct I { __m128i v; };
-struct M { __m128i v; };
+struct I {
+  __m128i v;
+};
+struct M {
+  __m128i v;
+};
 
 inline I operator+(I a, I b) { return {_mm_add_epi32(a.v, b.v)}; }
 inline I operator-(I a, I b) { return {_mm_sub_epi32(a.v, b.v)}; }
@@ -81,15 +85,16 @@ struct Sse41 {
   // which on 32-bit x86 went through the stack as two 4-byte stores and a 16-byte load, a load
   // no store can forward to.
   static I Gather16(const uint16_t* t, I idx) {
-    const __m128i w = _mm_setr_epi32(Read32(t + _mm_cvtsi128_si32(idx.v)),
-                                     Read32(t + _mm_extract_epi32(idx.v, 1)),
-                                     Read32(t + _mm_extract_epi32(idx.v, 2)),
-                                     Read32(t + _mm_extract_epi32(idx.v, 3)));
+    const __m128i w = _mm_setr_epi32(
+        Read32(t + _mm_cvtsi128_si32(idx.v)), Read32(t + _mm_extract_epi32(idx.v, 1)),
+        Read32(t + _mm_extract_epi32(idx.v, 2)), Read32(t + _mm_extract_epi32(idx.v, 3)));
     return {_mm_and_si128(w, _mm_set1_epi32(0xFFFF))};
   }
 
   // RGB32: four pixels as they are.
-  static I Load4(const uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  static I Load4(const uint8_t* p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
+  }
   static void Store4(uint8_t* p, I x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x.v); }
 
   // RGB24: exactly 12 bytes in, each pixel to one lane as 0x00RRGGBB, and back.
@@ -98,7 +103,8 @@ struct Sse41 {
     std::memcpy(&last, p + 8, 4);
     const __m128i x =
         _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), last, 2);
-    return {_mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1))};
+    return {
+        _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1))};
   }
   static void Store3(uint8_t* p, I x) {
     const __m128i y = _mm_shuffle_epi8(

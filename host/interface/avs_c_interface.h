@@ -39,7 +39,7 @@ struct AVS_Value {
                      // 's' string, 'a' array, 'e' error
   short array_size;  // element count of an 'a'
   union {
-    void* clip;      // read it through the host, never directly
+    void* clip;  // read it through the host, never directly
     char boolean;
     int integer;
     int64_t longlong;
@@ -123,22 +123,22 @@ constexpr int kEnvInterfaceBugfix = 9;
 
 // The host's functions tinct calls, as X(result, name, parameters). The plugin binds them from
 // the host at load time; the test cores define them.
-#define TINCT_AVS_C_FUNCTIONS(X)                                                                 \
-  X(int, avs_add_function,                                                                       \
-    (AVS_ScriptEnvironment*, const char* name, const char* params, AVS_ApplyFunc, void* ud))     \
-  X(int, avs_check_version, (AVS_ScriptEnvironment*, int version))                               \
-  X(size_t, avs_get_env_property, (AVS_ScriptEnvironment*, int property))                       \
-  X(char*, avs_save_string, (AVS_ScriptEnvironment*, const char* s, int length))                \
-  X(AVS_Clip*, avs_new_c_filter,                                                                 \
-    (AVS_ScriptEnvironment*, AVS_FilterInfo** fi, AVS_Value child, int store_child))             \
-  X(void, avs_set_to_clip, (AVS_Value*, AVS_Clip*))                                              \
-  X(void, avs_release_clip, (AVS_Clip*))                                                         \
-  X(AVS_VideoFrame*, avs_get_frame, (AVS_Clip*, int n))                                          \
-  X(void, avs_release_video_frame, (AVS_VideoFrame*))                                            \
-  X(AVS_VideoFrame*, avs_new_video_frame_p,                                                      \
-    (AVS_ScriptEnvironment*, const AVS_VideoInfo*, const AVS_VideoFrame* prop_src))              \
-  X(const uint8_t*, avs_get_read_ptr_p, (const AVS_VideoFrame*, int plane))                      \
-  X(uint8_t*, avs_get_write_ptr_p, (const AVS_VideoFrame*, int plane))                           \
-  X(int, avs_get_pitch_p, (const AVS_VideoFrame*, int plane))                                    \
-  X(int, avs_get_row_size_p, (const AVS_VideoFrame*, int plane))                                 \
+#define TINCT_AVS_C_FUNCTIONS(X)                                                             \
+  X(int, avs_add_function,                                                                   \
+    (AVS_ScriptEnvironment*, const char* name, const char* params, AVS_ApplyFunc, void* ud)) \
+  X(int, avs_check_version, (AVS_ScriptEnvironment*, int version))                           \
+  X(size_t, avs_get_env_property, (AVS_ScriptEnvironment*, int property))                    \
+  X(char*, avs_save_string, (AVS_ScriptEnvironment*, const char* s, int length))             \
+  X(AVS_Clip*, avs_new_c_filter,                                                             \
+    (AVS_ScriptEnvironment*, AVS_FilterInfo * *fi, AVS_Value child, int store_child))        \
+  X(void, avs_set_to_clip, (AVS_Value*, AVS_Clip*))                                          \
+  X(void, avs_release_clip, (AVS_Clip*))                                                     \
+  X(AVS_VideoFrame*, avs_get_frame, (AVS_Clip*, int n))                                      \
+  X(void, avs_release_video_frame, (AVS_VideoFrame*))                                        \
+  X(AVS_VideoFrame*, avs_new_video_frame_p,                                                  \
+    (AVS_ScriptEnvironment*, const AVS_VideoInfo*, const AVS_VideoFrame* prop_src))          \
+  X(const uint8_t*, avs_get_read_ptr_p, (const AVS_VideoFrame*, int plane))                  \
+  X(uint8_t*, avs_get_write_ptr_p, (const AVS_VideoFrame*, int plane))                       \
+  X(int, avs_get_pitch_p, (const AVS_VideoFrame*, int plane))                                \
+  X(int, avs_get_row_size_p, (const AVS_VideoFrame*, int plane))                             \
   X(int, avs_get_height_p, (const AVS_VideoFrame*, int plane))

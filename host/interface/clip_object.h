@@ -32,10 +32,13 @@ class ClipObject : public IClip {
     return new (result) PVideoFrame(Self(c)->GetFrame(n, env));
   }
   static bool AVSC_CC Parity(IClip* c, int n) { return Self(c)->GetParity(n); }
-  static void AVSC_CC Audio(IClip* c, void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
+  static void AVSC_CC Audio(IClip* c, void* buf, int64_t start, int64_t count,
+                            IScriptEnvironment* env) {
     Self(c)->GetAudio(buf, start, count, env);
   }
-  static void AVSC_CC CacheHints(IClip* c, int hints, int range) { Self(c)->SetCacheHints(hints, range); }
+  static void AVSC_CC CacheHints(IClip* c, int hints, int range) {
+    Self(c)->SetCacheHints(hints, range);
+  }
   static const VideoInfo* AVSC_CC Info(IClip* c) { return &Self(c)->GetVideoInfo(); }
   // Flags bit 0: free the memory, with this module's allocator, which made the object.
   static void* AVSC_THISCALL Delete(IClip* c, unsigned flags) {

@@ -43,8 +43,13 @@ enum {
 };
 
 // sample_type values.
-enum { SAMPLE_INT8 = 1 << 0, SAMPLE_INT16 = 1 << 1, SAMPLE_INT24 = 1 << 2, SAMPLE_INT32 = 1 << 3,
-       SAMPLE_FLOAT = 1 << 4 };
+enum {
+  SAMPLE_INT8 = 1 << 0,
+  SAMPLE_INT16 = 1 << 1,
+  SAMPLE_INT24 = 1 << 2,
+  SAMPLE_INT32 = 1 << 3,
+  SAMPLE_FLOAT = 1 << 4
+};
 
 // Properties of a clip: picture, rate, length and audio (48 bytes).
 struct VideoInfo {
@@ -68,11 +73,17 @@ struct VideoInfo {
   int RowSize() const { return BytesFromPixels(width); }
   int BytesPerChannelSample() const {
     switch (sample_type) {
-      case SAMPLE_INT8: return 1;
-      case SAMPLE_INT16: return 2;
-      case SAMPLE_INT24: return 3;
-      case SAMPLE_INT32: case SAMPLE_FLOAT: return 4;
-      default: return 0;
+      case SAMPLE_INT8:
+        return 1;
+      case SAMPLE_INT16:
+        return 2;
+      case SAMPLE_INT24:
+        return 3;
+      case SAMPLE_INT32:
+      case SAMPLE_FLOAT:
+        return 4;
+      default:
+        return 0;
     }
   }
   int BytesPerAudioSample() const { return nchannels * BytesPerChannelSample(); }
@@ -149,7 +160,8 @@ class PVideoFrame {
     if (f) avs_interlocked::Increment(&f->refcount);
   }
   static void Release(VideoFrame* f) {
-    if (f && avs_interlocked::Decrement(&f->refcount) == 0) avs_interlocked::Decrement(&f->vfb->refcount);
+    if (f && avs_interlocked::Decrement(&f->refcount) == 0)
+      avs_interlocked::Decrement(&f->vfb->refcount);
   }
 
   VideoFrame* p = nullptr;
@@ -171,7 +183,8 @@ struct IClipVtable {
   int(AVSC_CC* GetVersion)(IClip* self);
   PVideoFrame*(AVSC_CC* GetFrame)(IClip* self, PVideoFrame* result, int n, IScriptEnvironment* env);
   bool(AVSC_CC* GetParity)(IClip* self, int n);
-  void(AVSC_CC* GetAudio)(IClip* self, void* buf, int64_t start, int64_t count, IScriptEnvironment* env);
+  void(AVSC_CC* GetAudio)(IClip* self, void* buf, int64_t start, int64_t count,
+                          IScriptEnvironment* env);
   void(AVSC_CC* SetCacheHints)(IClip* self, int cachehints, int frame_range);
   const VideoInfo*(AVSC_CC* GetVideoInfo)(IClip* self);
   void*(AVSC_THISCALL* DeletingDestructor)(IClip* self, unsigned flags);
@@ -194,7 +207,9 @@ class IClip {
   void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
     vtable->GetAudio(this, buf, start, count, env);
   }
-  void SetCacheHints(int cachehints, int frame_range) { vtable->SetCacheHints(this, cachehints, frame_range); }
+  void SetCacheHints(int cachehints, int frame_range) {
+    vtable->SetCacheHints(this, cachehints, frame_range);
+  }
   const VideoInfo& GetVideoInfo() { return *vtable->GetVideoInfo(this); }
 
   AvsCount RefCount() const { return avs_interlocked::Load(&refcnt); }
@@ -209,8 +224,12 @@ class IClip {
 class PClip {
  public:
   PClip() = default;
-  PClip(IClip* c) : p(c) { if (p) p->AddRef(); }
-  PClip(const PClip& o) : p(o.p) { if (p) p->AddRef(); }
+  PClip(IClip* c) : p(c) {
+    if (p) p->AddRef();
+  }
+  PClip(const PClip& o) : p(o.p) {
+    if (p) p->AddRef();
+  }
   PClip(PClip&& o) noexcept : p(o.p) { o.p = nullptr; }
   PClip& operator=(const PClip& o) {
     if (o.p) o.p->AddRef();
@@ -227,7 +246,9 @@ class PClip {
     }
     return *this;
   }
-  ~PClip() { if (p) p->Release(); }
+  ~PClip() {
+    if (p) p->Release();
+  }
 
   IClip* operator->() const { return p; }
   IClip* get() const { return p; }
@@ -260,7 +281,10 @@ struct AVSValueBits {
 class AVSValue {
  public:
   AVSValue() { Set('v'); }
-  AVSValue(IClip* c) { Set('c').clip = c; if (c) c->AddRef(); }
+  AVSValue(IClip* c) {
+    Set('c').clip = c;
+    if (c) c->AddRef();
+  }
   AVSValue(const PClip& c) : AVSValue(c.get()) {}
   AVSValue(bool b) { Set('b').boolean = b; }
   AVSValue(int i) { Set('i').integer = i; }
@@ -307,8 +331,9 @@ class AVSValue {
   bool AsBool(bool def) const { return IsBool() ? bits.boolean : def; }
   int AsInt(int def) const { return IsInt() ? bits.integer : def; }
   double AsFloat(float def) const {
-    return IsInt() ? static_cast<double>(bits.integer)
-                   : bits.type == 'f' ? static_cast<double>(bits.floating_pt) : static_cast<double>(def);
+    return IsInt()            ? static_cast<double>(bits.integer)
+           : bits.type == 'f' ? static_cast<double>(bits.floating_pt)
+                              : static_cast<double>(def);
   }
   const char* AsString(const char* def) const { return IsString() ? bits.string : def; }
 
@@ -352,24 +377,26 @@ AVSValue* AVSC_CDECL AsApplyFunc(AVSValue* result, AVSValueBits args, void* user
 // has no use for are typed all the same, so the table has the host's shape.
 struct IScriptEnvironmentVtable {
   void*(AVSC_THISCALL* DeletingDestructor)(IScriptEnvironment* self, unsigned flags);  // 0
-  AvsCount(AVSC_CC* GetCPUFlags)(IScriptEnvironment* self);                              // 1
-  char*(AVSC_CC* SaveString)(IScriptEnvironment* self, const char* s, int length);       // 2
-  char*(AVSC_CDECL* Sprintf)(IScriptEnvironment* self, const char* fmt, ...);            // 3
-  char*(AVSC_CC* VSprintf)(IScriptEnvironment* self, const char* fmt, void* args);       // 4
-  void(AVSC_CDECL* ThrowError)(IScriptEnvironment* self, const char* fmt, ...);          // 5
+  AvsCount(AVSC_CC* GetCPUFlags)(IScriptEnvironment* self);                            // 1
+  char*(AVSC_CC* SaveString)(IScriptEnvironment* self, const char* s, int length);     // 2
+  char*(AVSC_CDECL* Sprintf)(IScriptEnvironment* self, const char* fmt, ...);          // 3
+  char*(AVSC_CC* VSprintf)(IScriptEnvironment* self, const char* fmt, void* args);     // 4
+  void(AVSC_CDECL* ThrowError)(IScriptEnvironment* self, const char* fmt, ...);        // 5
   void(AVSC_CC* AddFunction)(IScriptEnvironment* self, const char* name, const char* params,
-                             ApplyFunc apply, void* user_data);                          // 6
-  bool(AVSC_CC* FunctionExists)(IScriptEnvironment* self, const char* name);             // 7
+                             ApplyFunc apply, void* user_data);               // 6
+  bool(AVSC_CC* FunctionExists)(IScriptEnvironment* self, const char* name);  // 7
   AVSValue*(AVSC_CC* Invoke)(IScriptEnvironment* self, AVSValue* result, const char* name,
-                             AVSValueBits args, const char** arg_names);                 // 8
-  AVSValue*(AVSC_CC* GetVar)(IScriptEnvironment* self, AVSValue* result, const char* name);     // 9
-  bool(AVSC_CC* SetVar)(IScriptEnvironment* self, const char* name, const AVSValue* value);     // 10
-  bool(AVSC_CC* SetGlobalVar)(IScriptEnvironment* self, const char* name, const AVSValue* value);  // 11
-  void(AVSC_CC* PushContext)(IScriptEnvironment* self, int level);                       // 12
-  void(AVSC_CC* PopContext)(IScriptEnvironment* self);                                   // 13
-  PVideoFrame*(AVSC_CC* NewVideoFrame)(IScriptEnvironment* self, PVideoFrame* result, const VideoInfo* vi,
-                                       int align);                                       // 14
-  bool(AVSC_CC* MakeWritable)(IScriptEnvironment* self, PVideoFrame* pvf);               // 15
+                             AVSValueBits args, const char** arg_names);                     // 8
+  AVSValue*(AVSC_CC* GetVar)(IScriptEnvironment* self, AVSValue* result, const char* name);  // 9
+  bool(AVSC_CC* SetVar)(IScriptEnvironment* self, const char* name, const AVSValue* value);  // 10
+  bool(AVSC_CC* SetGlobalVar)(IScriptEnvironment* self, const char* name,
+                              const AVSValue* value);               // 11
+  void(AVSC_CC* PushContext)(IScriptEnvironment* self, int level);  // 12
+  void(AVSC_CC* PopContext)(IScriptEnvironment* self);              // 13
+  PVideoFrame*(AVSC_CC* NewVideoFrame)(IScriptEnvironment* self, PVideoFrame* result,
+                                       const VideoInfo* vi,
+                                       int align);                          // 14
+  bool(AVSC_CC* MakeWritable)(IScriptEnvironment* self, PVideoFrame* pvf);  // 15
 };
 
 // The host's environment as a plugin sees it: a table pointer first.
@@ -380,7 +407,9 @@ class IScriptEnvironment {
   // Raises the host's script error with the formatted text; does not return. The host may leave
   // the caller's frames without running their destructors, so call it from frames that own nothing.
   template <class... Args>
-  void ThrowError(const char* fmt, Args... args) { vtable->ThrowError(this, fmt, args...); }
+  void ThrowError(const char* fmt, Args... args) {
+    vtable->ThrowError(this, fmt, args...);
+  }
   // Registers a script function; only valid while the plugin's entry point runs.
   void AddFunction(const char* name, const char* params, ApplyFunc apply, void* user_data) {
     vtable->AddFunction(this, name, params, apply, user_data);
@@ -394,37 +423,45 @@ class IScriptEnvironment {
   // Afterwards *pvf is held only by the caller and writable (a copy if it was shared).
   bool MakeWritable(PVideoFrame* pvf) { return vtable->MakeWritable(this, pvf); }
   // A copy of s (length bytes, or up to the terminator) that lives as long as the host.
-  const char* SaveString(const char* s, int length = -1) { return vtable->SaveString(this, s, length); }
+  const char* SaveString(const char* s, int length = -1) {
+    return vtable->SaveString(this, s, length);
+  }
 };
 
-// The Win32 host's layout, byte for byte. (On 64-bit Linux pointers are wider; the order is the same.)
+// The Win32 host's layout, byte for byte. (On 64-bit Linux pointers are wider; the order is the
+// same.)
 #if defined(_WIN32) && defined(__i386__)
 static_assert(sizeof(VideoInfo) == 48 && offsetof(VideoInfo, num_frames) == 16 &&
-                  offsetof(VideoInfo, pixel_type) == 20 && offsetof(VideoInfo, num_audio_samples) == 32 &&
+                  offsetof(VideoInfo, pixel_type) == 20 &&
+                  offsetof(VideoInfo, num_audio_samples) == 32 &&
                   offsetof(VideoInfo, nchannels) == 40 && offsetof(VideoInfo, image_type) == 44,
               "VideoInfo");
 static_assert(sizeof(VideoFrameBuffer) == 16 && offsetof(VideoFrameBuffer, data_size) == 4 &&
-                  offsetof(VideoFrameBuffer, sequence_number) == 8 && offsetof(VideoFrameBuffer, refcount) == 12,
+                  offsetof(VideoFrameBuffer, sequence_number) == 8 &&
+                  offsetof(VideoFrameBuffer, refcount) == 12,
               "VideoFrameBuffer");
-static_assert(sizeof(VideoFrame) == 36 && offsetof(VideoFrame, refcount) == 0 && offsetof(VideoFrame, vfb) == 4 &&
-                  offsetof(VideoFrame, offset) == 8 && offsetof(VideoFrame, pitch) == 12 &&
-                  offsetof(VideoFrame, row_size) == 16 && offsetof(VideoFrame, height) == 20 &&
-                  offsetof(VideoFrame, offsetU) == 24 && offsetof(VideoFrame, offsetV) == 28 &&
-                  offsetof(VideoFrame, pitchUV) == 32,
+static_assert(sizeof(VideoFrame) == 36 && offsetof(VideoFrame, refcount) == 0 &&
+                  offsetof(VideoFrame, vfb) == 4 && offsetof(VideoFrame, offset) == 8 &&
+                  offsetof(VideoFrame, pitch) == 12 && offsetof(VideoFrame, row_size) == 16 &&
+                  offsetof(VideoFrame, height) == 20 && offsetof(VideoFrame, offsetU) == 24 &&
+                  offsetof(VideoFrame, offsetV) == 28 && offsetof(VideoFrame, pitchUV) == 32,
               "VideoFrame");
 static_assert(sizeof(PVideoFrame) == 4 && sizeof(PClip) == 4, "handles are one pointer");
 static_assert(sizeof(AVSValueBits) == 8 && offsetof(AVSValueBits, array_size) == 2 &&
                   offsetof(AVSValueBits, clip) == 4 && sizeof(AVSValue) == 8,
               "AVSValue");
 static_assert(sizeof(IClip) == 8 && offsetof(IClip, refcnt) == 4, "IClip");
-static_assert(offsetof(IClipVtable, GetFrame) == 1 * 4 && offsetof(IClipVtable, GetAudio) == 3 * 4 &&
-                  offsetof(IClipVtable, GetVideoInfo) == 5 * 4 && offsetof(IClipVtable, DeletingDestructor) == 6 * 4,
+static_assert(offsetof(IClipVtable, GetFrame) == 1 * 4 &&
+                  offsetof(IClipVtable, GetAudio) == 3 * 4 &&
+                  offsetof(IClipVtable, GetVideoInfo) == 5 * 4 &&
+                  offsetof(IClipVtable, DeletingDestructor) == 6 * 4,
               "IClip slots");
 static_assert(offsetof(IScriptEnvironmentVtable, SaveString) == 2 * 4 &&
                   offsetof(IScriptEnvironmentVtable, ThrowError) == 5 * 4 &&
                   offsetof(IScriptEnvironmentVtable, AddFunction) == 6 * 4 &&
                   offsetof(IScriptEnvironmentVtable, NewVideoFrame) == 14 * 4 &&
-                  offsetof(IScriptEnvironmentVtable, MakeWritable) == 15 * 4 && sizeof(IScriptEnvironmentVtable) == 16 * 4,
+                  offsetof(IScriptEnvironmentVtable, MakeWritable) == 15 * 4 &&
+                  sizeof(IScriptEnvironmentVtable) == 16 * 4,
               "IScriptEnvironment slots");
 #endif
 static_assert(sizeof(AVSValue) == sizeof(AVSValueBits), "a value is its bits");

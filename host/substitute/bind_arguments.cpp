@@ -7,24 +7,37 @@ namespace {
 
 const char* TypeName(char type) {
   switch (type) {
-    case 'c': return "a clip";
-    case 'f': return "a float";
-    case 'i': return "an int";
-    case 's': return "a string";
-    case 'b': return "a bool";
-    case 'a': return "an array";
-    default: return "nothing";
+    case 'c':
+      return "a clip";
+    case 'f':
+      return "a float";
+    case 'i':
+      return "an int";
+    case 's':
+      return "a string";
+    case 'b':
+      return "a bool";
+    case 'a':
+      return "an array";
+    default:
+      return "nothing";
   }
 }
 
 bool Accepts(char type, const AVSValue& v) {
   switch (type) {
-    case 'c': return v.IsClip() && v.AsClip();
-    case 'f': return v.IsFloat();
-    case 'i': return v.IsInt();
-    case 's': return v.IsString() && v.AsString(nullptr) != nullptr;
-    case 'b': return v.IsBool();
-    default: return false;
+    case 'c':
+      return v.IsClip() && v.AsClip();
+    case 'f':
+      return v.IsFloat();
+    case 'i':
+      return v.IsInt();
+    case 's':
+      return v.IsString() && v.AsString(nullptr) != nullptr;
+    case 'b':
+      return v.IsBool();
+    default:
+      return false;
   }
 }
 
@@ -40,10 +53,12 @@ size_t ParameterNamed(const std::vector<Parameter>& params, const std::string& n
 
 }  // namespace
 
-std::vector<AVSValue> BindArguments(const std::string& function, const std::vector<Parameter>& params,
+std::vector<AVSValue> BindArguments(const std::string& function,
+                                    const std::vector<Parameter>& params,
                                     const std::vector<AVSValue>& positional,
                                     const std::vector<NamedArg>& named) {
-  auto fail = [&](const std::string& what, BindFailure::Kind kind, bool isNamed, size_t argument, size_t parameter) {
+  auto fail = [&](const std::string& what, BindFailure::Kind kind, bool isNamed, size_t argument,
+                  size_t parameter) {
     throw BindError(function + ": " + what, BindFailure{kind, isNamed, argument, parameter});
   };
   auto checkType = [&](const AVSValue& v, bool isNamed, size_t argument, size_t i) {
@@ -66,8 +81,8 @@ std::vector<AVSValue> BindArguments(const std::string& function, const std::vect
   for (size_t j = 0; j < named.size(); ++j) {
     target[j] = ParameterNamed(params, named[j].name);
     if (target[j] == BindFailure::kNone) {
-      fail("unknown named argument \"" + named[j].name + "\"", BindFailure::Kind::kUnknownName, true, j,
-           BindFailure::kNone);
+      fail("unknown named argument \"" + named[j].name + "\"", BindFailure::Kind::kUnknownName,
+           true, j, BindFailure::kNone);
     }
     checkType(named[j].value, true, j, target[j]);
   }
@@ -83,7 +98,8 @@ std::vector<AVSValue> BindArguments(const std::string& function, const std::vect
   for (size_t j = 0; j < named.size(); ++j) {
     const size_t i = target[j];
     if (given[i]) {
-      fail("argument \"" + params[i].name + "\" given more than once", BindFailure::Kind::kGivenTwice, true, j, i);
+      fail("argument \"" + params[i].name + "\" given more than once",
+           BindFailure::Kind::kGivenTwice, true, j, i);
     }
     given[i] = true;
     slots[i] = named[j].value;

@@ -30,7 +30,8 @@ struct BindFailure {
 // where each argument came from (tinct's columns) can point at it.
 class BindError : public ScriptError {
  public:
-  BindError(const std::string& message, const BindFailure& failure) : ScriptError(message), failure_(failure) {}
+  BindError(const std::string& message, const BindFailure& failure)
+      : ScriptError(message), failure_(failure) {}
   const BindFailure& failure() const { return failure_; }
 
  private:
@@ -42,7 +43,8 @@ class BindError : public ScriptError {
 // argument counts as left out. Integers are accepted for floats (and kept as integers, which
 // AsFloat widens exactly). Throws BindError for the first failing argument in the order given
 // (positional ones, then named ones), then for a parameter given twice, then for one missing.
-std::vector<AVSValue> BindArguments(const std::string& function, const std::vector<Parameter>& params,
+std::vector<AVSValue> BindArguments(const std::string& function,
+                                    const std::vector<Parameter>& params,
                                     const std::vector<AVSValue>& positional,
                                     const std::vector<NamedArg>& named);
 

@@ -1,12 +1,12 @@
 // Frames the substitute host hands out. Frame records and their buffers are the host's, as in the
 // real frame server: modules release them inline, nobody frees them on release, and the host takes
 // back those nobody holds any more each time it makes a new one.
+#include "host/substitute/frames.h"
+
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
-
-#include "host/substitute/frames.h"
 
 namespace tinct::host {
 namespace {
@@ -24,7 +24,8 @@ struct HostFrame {
 };
 
 bool Unused(const HostFrame& f) {
-  return avs_interlocked::Load(&f.frame.refcount) == 0 && avs_interlocked::Load(&f.buffer.refcount) == 0;
+  return avs_interlocked::Load(&f.frame.refcount) == 0 &&
+         avs_interlocked::Load(&f.buffer.refcount) == 0;
 }
 
 void Free(HostFrame* f) {
@@ -36,8 +37,8 @@ void Free(HostFrame* f) {
 class FrameRegistry {
  public:
   // A new record of refcount 1 (held by the returned handle) over a buffer of refcount 1.
-  PVideoFrame Make(BYTE* data, int dataSize, int offset, int pitch, int rowSize, int height, BYTE* block,
-                   ReleasePixels release, void* owner) {
+  PVideoFrame Make(BYTE* data, int dataSize, int offset, int pitch, int rowSize, int height,
+                   BYTE* block, ReleasePixels release, void* owner) {
     auto* f = new HostFrame{};
     f->buffer = VideoFrameBuffer{data, dataSize, 0, 1};
     f->frame = VideoFrame{0, &f->buffer, offset, pitch, rowSize, height, 0, 0, 0};
@@ -99,8 +100,8 @@ PVideoFrame Allocate(int rowSize, int pitch, int height) {
   BYTE* block = new BYTE[bytes + kFrameAlign]();
   const auto address = reinterpret_cast<uintptr_t>(block);
   const int offset = static_cast<int>((kFrameAlign - address % kFrameAlign) % kFrameAlign);
-  return Registry().Make(block, static_cast<int>(bytes) + kFrameAlign, offset, pitch, rowSize, height, block,
-                         nullptr, nullptr);
+  return Registry().Make(block, static_cast<int>(bytes) + kFrameAlign, offset, pitch, rowSize,
+                         height, block, nullptr, nullptr);
 }
 
 }  // namespace
@@ -118,8 +119,8 @@ PVideoFrame NewFrame(int rowSize, int height) {
 
 PVideoFrame NewFrame(const VideoInfo& vi) { return NewFrame(vi.RowSize(), vi.height); }
 
-PVideoFrame AdoptPixels(BYTE* data, int dataSize, int pitch, int rowSize, int height, ReleasePixels release,
-                        void* owner) {
+PVideoFrame AdoptPixels(BYTE* data, int dataSize, int pitch, int rowSize, int height,
+                        ReleasePixels release, void* owner) {
   return Registry().Make(data, dataSize, 0, pitch, rowSize, height, nullptr, release, owner);
 }
 
@@ -134,7 +135,8 @@ bool MakeFrameWritable(PVideoFrame* frame) {
   if (!frame || !*frame || (*frame)->IsWritable()) return false;
   const VideoFrame& src = *frame->get();
   PVideoFrame copy = Allocate(src.GetRowSize(), src.GetPitch(), src.GetHeight());
-  // Whole rows with their padding, but not past the buffer: adopted pixels may end after the last row.
+  // Whole rows with their padding, but not past the buffer: adopted pixels may end after the last
+  // row.
   const size_t rows = static_cast<size_t>(src.GetPitch()) * static_cast<size_t>(src.GetHeight());
   const size_t available = static_cast<size_t>(src.vfb->data_size - src.offset);
   std::memcpy(copy->GetWritePtr(), src.GetReadPtr(), rows < available ? rows : available);

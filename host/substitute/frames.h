@@ -18,9 +18,10 @@ constexpr int kFrameAlign = 32;
 // Pixels the host does not own, handed over as a frame (pitch > 0, top row first); `release(owner)`
 // runs once nobody holds the frame any more, when the host next takes frames back.
 typedef void (*ReleasePixels)(void* owner);
-PVideoFrame AdoptPixels(BYTE* data, int dataSize, int pitch, int rowSize, int height, ReleasePixels release,
-                        void* owner);
-// The owner AdoptPixels was given for this frame's pixels, if they were adopted with `release`; else null.
+PVideoFrame AdoptPixels(BYTE* data, int dataSize, int pitch, int rowSize, int height,
+                        ReleasePixels release, void* owner);
+// The owner AdoptPixels was given for this frame's pixels, if they were adopted with `release`;
+// else null.
 void* PixelOwner(const PVideoFrame& frame, ReleasePixels release);
 // Frames are taken back whenever a new one is made; this does it now (before checking for leaks,
 // or before freeing what adopted pixels came from).

@@ -43,20 +43,29 @@ bool RunDiscardingFrames(void (*call)(void*), void* data, JumpContext* ctx) {
 
 // Slots of the environment this host does not offer: a plugin that calls one stops here, loudly.
 [[noreturn]] void NotProvided(int slot, const char* name) {
-  std::fprintf(stderr, "substitute host: the plugin called environment slot %d (%s), which it does not provide\n",
-               slot, name);
+  std::fprintf(
+      stderr,
+      "substitute host: the plugin called environment slot %d (%s), which it does not provide\n",
+      slot, name);
   std::fflush(stderr);
   std::abort();
 }
 
 void* AVSC_THISCALL NoDestructor(IScriptEnvironment*, unsigned) { NotProvided(0, "destructor"); }
 char* AVSC_CC NoVSprintf(IScriptEnvironment*, const char*, void*) { NotProvided(4, "VSprintf"); }
-AVSValue* AVSC_CC NoInvoke(IScriptEnvironment*, AVSValue*, const char*, AVSValueBits, const char**) {
+AVSValue* AVSC_CC NoInvoke(IScriptEnvironment*, AVSValue*, const char*, AVSValueBits,
+                           const char**) {
   NotProvided(8, "Invoke");
 }
-AVSValue* AVSC_CC NoGetVar(IScriptEnvironment*, AVSValue*, const char*) { NotProvided(9, "GetVar"); }
-bool AVSC_CC NoSetVar(IScriptEnvironment*, const char*, const AVSValue*) { NotProvided(10, "SetVar"); }
-bool AVSC_CC NoSetGlobalVar(IScriptEnvironment*, const char*, const AVSValue*) { NotProvided(11, "SetGlobalVar"); }
+AVSValue* AVSC_CC NoGetVar(IScriptEnvironment*, AVSValue*, const char*) {
+  NotProvided(9, "GetVar");
+}
+bool AVSC_CC NoSetVar(IScriptEnvironment*, const char*, const AVSValue*) {
+  NotProvided(10, "SetVar");
+}
+bool AVSC_CC NoSetGlobalVar(IScriptEnvironment*, const char*, const AVSValue*) {
+  NotProvided(11, "SetGlobalVar");
+}
 void AVSC_CC NoPushContext(IScriptEnvironment*, int) { NotProvided(12, "PushContext"); }
 void AVSC_CC NoPopContext(IScriptEnvironment*) { NotProvided(13, "PopContext"); }
 
@@ -109,7 +118,8 @@ struct ScriptHost::Impl final : IScriptEnvironment {
     if (r.info.name.empty() || !apply) {
       self->registrationErrors.push_back("a function without a name or callback");
     } else if (!ParseParameterString(r.info.params, &r.info.parameters, &why)) {
-      self->registrationErrors.push_back(r.info.name + ": parameter string \"" + r.info.params + "\": " + why);
+      self->registrationErrors.push_back(r.info.name + ": parameter string \"" + r.info.params +
+                                         "\": " + why);
     } else {
       self->registrations.push_back(std::move(r));
     }
@@ -117,7 +127,8 @@ struct ScriptHost::Impl final : IScriptEnvironment {
 
   static char* AVSC_CC SaveStringSlot(IScriptEnvironment* env, const char* s, int length) {
     if (!s) return nullptr;
-    return Self(env)->Save(length < 0 ? std::string(s) : std::string(s, static_cast<size_t>(length)));
+    return Self(env)->Save(length < 0 ? std::string(s)
+                                      : std::string(s, static_cast<size_t>(length)));
   }
 
   static char* AVSC_CDECL SprintfSlot(IScriptEnvironment* env, const char* fmt, ...) {
@@ -134,15 +145,21 @@ struct ScriptHost::Impl final : IScriptEnvironment {
     return name && self->Latest(name);
   }
 
-  static PVideoFrame* AVSC_CC NewVideoFrameSlot(IScriptEnvironment*, PVideoFrame* result, const VideoInfo* vi, int) {
+  static PVideoFrame* AVSC_CC NewVideoFrameSlot(IScriptEnvironment*, PVideoFrame* result,
+                                                const VideoInfo* vi, int) {
     return new (result) PVideoFrame(NewFrame(*vi));
   }
 
-  static bool AVSC_CC MakeWritableSlot(IScriptEnvironment*, PVideoFrame* pvf) { return MakeFrameWritable(pvf); }
+  static bool AVSC_CC MakeWritableSlot(IScriptEnvironment*, PVideoFrame* pvf) {
+    return MakeFrameWritable(pvf);
+  }
 
-  static AvsCount AVSC_CC GetCPUFlagsSlot(IScriptEnvironment*) { return 0; }  // no claims about the CPU
+  static AvsCount AVSC_CC GetCPUFlagsSlot(IScriptEnvironment*) {
+    return 0;
+  }  // no claims about the CPU
 
-  // The latest registration of a name wins, as a later plugin overrides an earlier one. Under `mutex`.
+  // The latest registration of a name wins, as a later plugin overrides an earlier one. Under
+  // `mutex`.
   const Registration* Latest(const std::string& name) const {
     for (auto it = registrations.rbegin(); it != registrations.rend(); ++it)
       if (EqualsIgnoringAsciiCase(it->info.name, name)) return &*it;
@@ -156,9 +173,10 @@ struct ScriptHost::Impl final : IScriptEnvironment {
   }
 
   static constexpr IScriptEnvironmentVtable kThunks = {
-      NoDestructor,    GetCPUFlagsSlot, SaveStringSlot, SprintfSlot,     NoVSprintf,         ThrowErrorSlot,
-      AddFunctionSlot, FunctionExistsSlot, NoInvoke,    NoGetVar,        NoSetVar,           NoSetGlobalVar,
-      NoPushContext,   NoPopContext,    NewVideoFrameSlot, MakeWritableSlot,
+      NoDestructor,  GetCPUFlagsSlot, SaveStringSlot,    SprintfSlot,
+      NoVSprintf,    ThrowErrorSlot,  AddFunctionSlot,   FunctionExistsSlot,
+      NoInvoke,      NoGetVar,        NoSetVar,          NoSetGlobalVar,
+      NoPushContext, NoPopContext,    NewVideoFrameSlot, MakeWritableSlot,
   };
 
   // Runs call(data) as a call into a plugin: ThrowError inside it ends it with a ScriptError.
@@ -210,15 +228,18 @@ void ScriptHost::LoadPlugin(const std::string& path) {
   } init{library->EntryPoint(), impl.get()};
   std::string failure;
   try {
-    impl->CallPlugin([](void* p) {
-      auto* c = static_cast<InitCall*>(p);
-      c->entry(c->env);
-    }, &init);
+    impl->CallPlugin(
+        [](void* p) {
+          auto* c = static_cast<InitCall*>(p);
+          c->entry(c->env);
+        },
+        &init);
   } catch (const ScriptError& e) {
     failure = std::string("its entry point raised: ") + e.what();
   }
   std::lock_guard<std::mutex> lock(impl->mutex);
-  if (failure.empty() && !impl->registrationErrors.empty()) failure = impl->registrationErrors.front();
+  if (failure.empty() && !impl->registrationErrors.empty())
+    failure = impl->registrationErrors.front();
   if (!failure.empty()) {
     impl->registrations.resize(before);
     throw LoadError("plugin \"" + path + "\" failed to register: " + failure);
@@ -249,7 +270,8 @@ AVSValue ScriptHost::Invoke(const std::string& name, const std::vector<AVSValue>
     if (!latest) throw ScriptError("unknown function \"" + name + "\"");
     r = *latest;
   }
-  const std::vector<AVSValue> slots = BindArguments(r.info.name, r.info.parameters, positional, named);
+  const std::vector<AVSValue> slots =
+      BindArguments(r.info.name, r.info.parameters, positional, named);
   const AVSValue args(slots.data(), static_cast<int>(slots.size()));
   // The callee constructs the result in `slot` and destroys the argument it got by value; on a
   // script error neither happens.
@@ -261,10 +283,12 @@ AVSValue ScriptHost::Invoke(const std::string& name, const std::vector<AVSValue>
     IScriptEnvironment* env;
     AVSValue* result;
   } call{r.apply, &args, r.userData, impl.get(), slot.get()};
-  impl->CallPlugin([](void* p) {
-    auto* c = static_cast<ApplyCall*>(p);
-    c->apply(c->result, c->args->CopyBits(), c->userData, c->env);
-  }, &call);
+  impl->CallPlugin(
+      [](void* p) {
+        auto* c = static_cast<ApplyCall*>(p);
+        c->apply(c->result, c->args->CopyBits(), c->userData, c->env);
+      },
+      &call);
   AVSValue result = *slot.get();
   slot.get()->~AVSValue();
   return result;

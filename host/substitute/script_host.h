@@ -14,7 +14,8 @@
 
 namespace tinct::host {
 
-// A script error: raised by the plugin through ThrowError (text verbatim) or by the host's own binding.
+// A script error: raised by the plugin through ThrowError (text verbatim) or by the host's own
+// binding.
 class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -60,7 +61,8 @@ class ScriptHost {
   void LoadPlugin(const std::string& path);
   // Registrations, in order.
   std::vector<FunctionInfo> Functions() const;
-  // The function Invoke calls for `name`, letter case aside: its latest registration. False if none.
+  // The function Invoke calls for `name`, letter case aside: its latest registration. False if
+  // none.
   bool Find(const std::string& name, FunctionInfo* out) const;
   // Binds positional + named arguments through the parameter string, calls the creation
   // callback, returns its result. Throws ScriptError for an unknown function and plugin script

@@ -48,7 +48,8 @@ class MemoryClip final : public SourceClip {
   void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
     const int64_t bps = vi.BytesPerAudioSample();
     auto* out = static_cast<uint8_t*>(buf);
-    for (int64_t i = 0; i < count * bps; ++i) out[i] = MemoryClipAudioByte(options.seed, start * bps + i);
+    for (int64_t i = 0; i < count * bps; ++i)
+      out[i] = MemoryClipAudioByte(options.seed, start * bps + i);
   }
 
  private:

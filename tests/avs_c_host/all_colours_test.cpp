@@ -12,11 +12,17 @@ namespace {
 constexpr int kSide = 4096;  // 4096 x 4096 = 2^24 pixels, colour i at pixel i
 
 const Call kAllColourCalls[] = {
-    {"Tinctora", Model::kValue, {-70, 1.3, 0.0625, 1.2},
+    {"Tinctora",
+     Model::kValue,
+     {-70, 1.3, 0.0625, 1.2},
      {Int(-70), Float(1.3f), Float(0.0625f), Float(1.2f)}},
-    {"Tinctessa", Model::kLightness, {150, 0.7, -0.0625, 1.1},
+    {"Tinctessa",
+     Model::kLightness,
+     {150, 0.7, -0.0625, 1.1},
      {Int(150), Float(0.7f), Float(-0.0625f), Float(1.1f)}},
-    {"Tinctivo", Model::kIntensity, {25, 1.6, 0.03125, 0.9},
+    {"Tinctivo",
+     Model::kIntensity,
+     {25, 1.6, 0.03125, 0.9},
      {Int(25), Float(1.6f), Float(0.03125f), Float(0.9f)}},
 };
 

@@ -37,8 +37,8 @@ struct Printed {
 
 int Run(Session& s, const char* function, const Printed& call, const Format& format, int width,
         int height, int frames, Picture picture) {
-  AVS_Value r = s.Invoke(function, s.Source(format.pixelType, width, height, frames, picture),
-                         call.args);
+  AVS_Value r =
+      s.Invoke(function, s.Source(format.pixelType, width, height, frames, picture), call.args);
   if (r.type != 'c') {
     std::printf("%s %s %s: error %s\n", function, call.label, format.name,
                 r.type == 'e' ? r.d.string : "?");
@@ -86,8 +86,10 @@ int main() {
       failures += Run(s, functions[i], allColours[i], f, 4096, 4096, 1, AllColoursPicture);
   for (const char* function : functions)
     for (const Printed& call : varied)
-      for (const Format& f : kAcceptedFormats) failures += Run(s, function, call, f, 1031, 7, 3, PatternPicture);
+      for (const Format& f : kAcceptedFormats)
+        failures += Run(s, function, call, f, 1031, 7, 3, PatternPicture);
   Printed lightness{"lightness", {Float(10), Float(1.2f), Float(0), Float(1), String("LIGHTNESS")}};
-  for (const Format& f : kAcceptedFormats) failures += Run(s, "Tinctora", lightness, f, 65, 33, 2, PatternPicture);
+  for (const Format& f : kAcceptedFormats)
+    failures += Run(s, "Tinctora", lightness, f, 65, 33, 2, PatternPicture);
   return failures == 0 ? 0 : 1;
 }

@@ -9,9 +9,10 @@
 
 namespace tinct::avs_c_test {
 
-const Format kAcceptedFormats[4] = {
-    {"RGB24", avs_c::kBgr24}, {"RGB32", avs_c::kBgr32}, {"RGBP", avs_c::kRgbp},
-    {"RGBAP", avs_c::kRgbap}};
+const Format kAcceptedFormats[4] = {{"RGB24", avs_c::kBgr24},
+                                    {"RGB32", avs_c::kBgr32},
+                                    {"RGBP", avs_c::kRgbp},
+                                    {"RGBAP", avs_c::kRgbap}};
 
 Pixels PatternPicture(int n, int width, int height) {
   Pixels p(size_t(width) * height * 4);
@@ -89,7 +90,8 @@ bool HasAlpha(int pixelType) { return (pixelType & 2) != 0; }
 
 }  // namespace
 
-Session::Session(int interfaceVersion, int bugfix) : env_(standin_new_env(interfaceVersion, bugfix)) {
+Session::Session(int interfaceVersion, int bugfix)
+    : env_(standin_new_env(interfaceVersion, bugfix)) {
   const char* error = nullptr;
   const char* d = standin_load_plugin(env_, TINCT_PLUGIN_PATH, &error);
   EXPECT_EQ(error, nullptr) << error;
@@ -130,8 +132,10 @@ AVS_Value Session::Invoke(const char* function, AVS_Clip* clip, std::vector<AVS_
     if (!standin_registration(env_, i, &name, &params, &apply, &ud)) break;
     if (std::strcmp(name, function) != 0) continue;
     for (const char* p = params; *p; ++p) {
-      if (*p == '[') p = std::strchr(p, ']');
-      else ++count;
+      if (*p == '[')
+        p = std::strchr(p, ']');
+      else
+        ++count;
     }
   }
   std::vector<AVS_Value> array;
@@ -160,7 +164,8 @@ Pixels ReadFrame(const AVS_VideoFrame* f, int pixelType) {
       const uint8_t* p = avs_get_read_ptr_p(f, planes[c]);
       const int pitch = avs_get_pitch_p(f, planes[c]);
       for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x];
+        for (int x = 0; x < width; ++x)
+          out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x];
     }
     return out;
   }
@@ -171,7 +176,8 @@ Pixels ReadFrame(const AVS_VideoFrame* f, int pixelType) {
   out.assign(size_t(width) * height * 4, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < step; ++c) out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x * step + c];
+      for (int c = 0; c < step; ++c)
+        out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x * step + c];
   return out;
 }
 
@@ -186,7 +192,8 @@ void WriteFrame(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
       uint8_t* p = avs_get_write_ptr_p(f, planes[c]);
       const int pitch = avs_get_pitch_p(f, planes[c]);
       for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) p[size_t(y) * pitch + x] = in[(size_t(y) * width + x) * 4 + c];
+        for (int x = 0; x < width; ++x)
+          p[size_t(y) * pitch + x] = in[(size_t(y) * width + x) * 4 + c];
     }
     return;
   }
@@ -197,7 +204,8 @@ void WriteFrame(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
   const int pitch = avs_get_pitch_p(f, avs_c::kPlaneDefault);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < step; ++c) p[size_t(y) * pitch + x * step + c] = in[(size_t(y) * width + x) * 4 + c];
+      for (int c = 0; c < step; ++c)
+        p[size_t(y) * pitch + x * step + c] = in[(size_t(y) * width + x) * 4 + c];
 }
 
 Pixels Expected(Model model, const Parameters& params, const Pixels& in, int width, int height) {

@@ -18,7 +18,7 @@ using Pixels = std::vector<uint8_t>;
 // Frame n of a source: pixels for width x height.
 using Picture = Pixels (*)(int n, int width, int height);
 
-Pixels PatternPicture(int n, int width, int height);   // varied colours and alpha, per frame
+Pixels PatternPicture(int n, int width, int height);     // varied colours and alpha, per frame
 Pixels AllColoursPicture(int n, int width, int height);  // 4096 x 4096: every colour once
 
 AVS_Value Void();
@@ -36,7 +36,7 @@ extern const Format kAcceptedFormats[4];  // RGB24, RGB32, RGBP, RGBAP
 
 struct Call {
   const char* function;
-  Model model;   // what the core is asked for the expected pixels
+  Model model;  // what the core is asked for the expected pixels
   Parameters params;
   std::vector<AVS_Value> args;  // after the clip, in declared order; missing ones are void
 };

@@ -46,12 +46,12 @@ TEST(CCreation, EveryNumberFormReachesTheCore) {
   p.bright = -7;
   p.cont = 1.25f;
   const Pixels expected = ExpectedFirst(Model::kValue, p);
-  EXPECT_EQ(FirstFrame(s, "Tinctora", avs_c::kBgr32,
-                       {Int(30), Double(1.1), Long(-7), Float(1.25f)}),
-            expected);
-  EXPECT_EQ(FirstFrame(s, "Tinctora", avs_c::kBgr32,
-                       {Long(30), Float(1.1f), Double(-7.0), Double(1.25)}),
-            expected);
+  EXPECT_EQ(
+      FirstFrame(s, "Tinctora", avs_c::kBgr32, {Int(30), Double(1.1), Long(-7), Float(1.25f)}),
+      expected);
+  EXPECT_EQ(
+      FirstFrame(s, "Tinctora", avs_c::kBgr32, {Long(30), Float(1.1f), Double(-7.0), Double(1.25)}),
+      expected);
 }
 
 // A double beyond a float's range is the infinity a script's float would hold, never an
@@ -64,7 +64,8 @@ TEST(CCreation, DoublesBeyondFloatRangeActAsInfinities) {
   p.bright = HUGE_VAL;
   p.cont = 2;
   const Pixels expected = ExpectedFirst(Model::kValue, p);
-  EXPECT_EQ(FirstFrame(s, "Tinctora", avs_c::kBgr32, {Double(1e300), Double(-1e39), Double(1e39), Int(2)}),
+  EXPECT_EQ(FirstFrame(s, "Tinctora", avs_c::kBgr32,
+                       {Double(1e300), Double(-1e39), Double(1e39), Int(2)}),
             expected);
   Parameters defaults;
   EXPECT_NE(expected, ExpectedFirst(Model::kValue, defaults));
@@ -105,7 +106,8 @@ TEST(CCreation, TheResultReportsTheSourceVideoInfoUnchanged) {
     AVS_Value r = s.Invoke(function, src, {Float(20)});
     AVS_Clip* clip = ClipOf(r);
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(std::memcmp(avs_get_video_info(clip), avs_get_video_info(src), sizeof(AVS_VideoInfo)), 0);
+    EXPECT_EQ(std::memcmp(avs_get_video_info(clip), avs_get_video_info(src), sizeof(AVS_VideoInfo)),
+              0);
     EXPECT_EQ(standin_clip_count(src), 2);  // the filter holds its source
     avs_release_value(r);
   }
@@ -164,26 +166,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "Tinctora requires RGB input, not YUY2: convert the clip with ConvertToRGB32()"},
         Refusal{"Tinctessa", avs_c::kYuy2, nullptr,
                 "Tinctora requires RGB input, not YUY2: convert the clip with ConvertToRGB32()"},
-        Refusal{"Tinctivo", int(0xA0000000u), nullptr,
-                "Tinctivo requires RGB input, not 8-bit YUV: convert the clip with ConvertToRGB32()"},
+        Refusal{
+            "Tinctivo", int(0xA0000000u), nullptr,
+            "Tinctivo requires RGB input, not 8-bit YUV: convert the clip with ConvertToRGB32()"},
         Refusal{"Tinctora", int(0xA0050000u), nullptr,
                 "Tinctora requires RGB input, not 10-bit YUV: convert the clip with ConvertBits(8) "
                 "and ConvertToRGB32()"},
         Refusal{"Tinctivo", int(0xA0020000u), nullptr,
                 "Tinctivo requires RGB input, not float YUV: convert the clip with ConvertBits(8) "
                 "and ConvertToRGB32()"},
-        Refusal{"Tinctora", avs_c::kBgr48, nullptr,
-                "Tinctora requires 8-bit RGB input, not RGB48: convert the clip with ConvertBits(8)"},
-        Refusal{"Tinctivo", avs_c::kBgr64, nullptr,
-                "Tinctivo requires 8-bit RGB input, not RGB64: convert the clip with ConvertBits(8)"},
-        Refusal{"Tinctessa", int(0x90050001u), nullptr,
-                "Tinctora requires 8-bit RGB input, not RGBP10: convert the clip with ConvertBits(8)"},
-        Refusal{"Tinctivo", int(0x90070002u), nullptr,
-                "Tinctivo requires 8-bit RGB input, not RGBAP14: convert the clip with ConvertBits(8)"},
-        Refusal{"Tinctora", int(0x90010001u), nullptr,
-                "Tinctora requires 8-bit RGB input, not RGBP16: convert the clip with ConvertBits(8)"},
-        Refusal{"Tinctora", int(0x90020002u), nullptr,
-                "Tinctora requires 8-bit RGB input, not RGBAPS: convert the clip with ConvertBits(8)"},
+        Refusal{
+            "Tinctora", avs_c::kBgr48, nullptr,
+            "Tinctora requires 8-bit RGB input, not RGB48: convert the clip with ConvertBits(8)"},
+        Refusal{
+            "Tinctivo", avs_c::kBgr64, nullptr,
+            "Tinctivo requires 8-bit RGB input, not RGB64: convert the clip with ConvertBits(8)"},
+        Refusal{
+            "Tinctessa", int(0x90050001u), nullptr,
+            "Tinctora requires 8-bit RGB input, not RGBP10: convert the clip with ConvertBits(8)"},
+        Refusal{
+            "Tinctivo", int(0x90070002u), nullptr,
+            "Tinctivo requires 8-bit RGB input, not RGBAP14: convert the clip with ConvertBits(8)"},
+        Refusal{
+            "Tinctora", int(0x90010001u), nullptr,
+            "Tinctora requires 8-bit RGB input, not RGBP16: convert the clip with ConvertBits(8)"},
+        Refusal{
+            "Tinctora", int(0x90020002u), nullptr,
+            "Tinctora requires 8-bit RGB input, not RGBAPS: convert the clip with ConvertBits(8)"},
         Refusal{"Tinctivo", 0, nullptr,
                 "Tinctivo requires RGB input, not pixel type 0x00000000: convert the clip with "
                 "ConvertToRGB32()"},

@@ -20,11 +20,17 @@ std::map<std::string, int64_t> Props(const AVS_VideoFrame* f) {
 
 const Call kCalls[] = {
     {"Tinctora", Model::kValue, {45, 1.5, 0.0, 1.0}, {Int(45), Float(1.5f)}},
-    {"Tinctora", Model::kLightness, {-120, 0.5, 0.25, 1.5},
+    {"Tinctora",
+     Model::kLightness,
+     {-120, 0.5, 0.25, 1.5},
      {Int(-120), Float(0.5f), Float(0.25f), Float(1.5f), String("Lightness")}},
-    {"Tinctessa", Model::kLightness, {200, 2, -0.125, 0.75},
+    {"Tinctessa",
+     Model::kLightness,
+     {200, 2, -0.125, 0.75},
      {Int(200), Int(2), Float(-0.125f), Float(0.75f)}},
-    {"Tinctivo", Model::kIntensity, {90, 1.75, 0.125, 1.25},
+    {"Tinctivo",
+     Model::kIntensity,
+     {90, 1.75, 0.125, 1.25},
      {Int(90), Float(1.75f), Float(0.125f), Float(1.25f)}},
     {"Tinctivo", Model::kIntensity, {0, 0, 0, 1}, {Int(0), Int(0)}},
 };
@@ -51,8 +57,8 @@ TEST_P(CFrames, MatchTheCoreWithAlphaAndPropertiesKept) {
       ASSERT_NE(out, nullptr) << avs_clip_get_error(clip);
       AVS_VideoFrame* in = avs_get_frame(src, n);
       const Pixels source = ReadFrame(in, format.pixelType);
-      Pixels expected = Expected(call.model, call.params, PatternPicture(n, kWidth, kHeight),
-                                 kWidth, kHeight);
+      Pixels expected =
+          Expected(call.model, call.params, PatternPicture(n, kWidth, kHeight), kWidth, kHeight);
       if (!(format.pixelType & 2)) expected = WithoutAlpha(expected);
       EXPECT_EQ(ReadFrame(out, format.pixelType), expected) << "frame " << n;
       EXPECT_EQ(Props(out), Props(in)) << "frame " << n;
@@ -76,7 +82,8 @@ std::vector<FrameCase> AllFrameCases() {
 
 INSTANTIATE_TEST_SUITE_P(FormatsAndCalls, CFrames, ::testing::ValuesIn(AllFrameCases()),
                          [](const ::testing::TestParamInfo<FrameCase>& i) {
-                           return std::string(i.param.format.name) + "_" + std::to_string(i.param.call);
+                           return std::string(i.param.format.name) + "_" +
+                                  std::to_string(i.param.call);
                          });
 
 // The same pixels in each layout come out as the same pixels.
@@ -94,7 +101,8 @@ TEST(CFramesLayouts, PackedAndPlanarGiveTheSameBytes) {
       avs_release_video_frame(out);
       avs_release_value(r);
     }
-    for (size_t i = 1; i < outs.size(); ++i) EXPECT_EQ(outs[i], outs[0]) << kAcceptedFormats[i].name;
+    for (size_t i = 1; i < outs.size(); ++i)
+      EXPECT_EQ(outs[i], outs[0]) << kAcceptedFormats[i].name;
   }
 }
 

@@ -1,9 +1,8 @@
 // The core opened locally, as a program that loads AviSynth+ at run time does (ffmpeg does):
 // its functions are then not in the global scope, and the plugin must find them in the module
 // that called its entry point.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include "host/interface/avs_c_interface.h"
 
@@ -21,10 +20,13 @@ TEST(CLocalCore, ThePluginFindsTheFunctionsOfTheCoreThatLoadedIt) {
   ASSERT_NE(core, nullptr) << dlerror();
   ASSERT_EQ(dlsym(RTLD_DEFAULT, "avs_add_function"), nullptr) << "the core must not be global here";
   auto newEnv = Find<AVS_ScriptEnvironment* (*)(int, int)>(core, "standin_new_env");
-  auto load = Find<const char* (*)(AVS_ScriptEnvironment*, const char*, const char**)>(core, "standin_load_plugin");
-  auto newSource = Find<AVS_Clip* (*)(AVS_ScriptEnvironment*, const AVS_VideoInfo*,
-                                      void (*)(void*, int, AVS_VideoFrame*), void*)>(core, "standin_new_source");
-  auto invoke = Find<AVS_Value (*)(AVS_ScriptEnvironment*, const char*, const AVS_Value*, int)>(core, "standin_invoke");
+  auto load = Find<const char* (*)(AVS_ScriptEnvironment*, const char*, const char**)>(
+      core, "standin_load_plugin");
+  auto newSource =
+      Find<AVS_Clip* (*)(AVS_ScriptEnvironment*, const AVS_VideoInfo*,
+                         void (*)(void*, int, AVS_VideoFrame*), void*)>(core, "standin_new_source");
+  auto invoke = Find<AVS_Value (*)(AVS_ScriptEnvironment*, const char*, const AVS_Value*, int)>(
+      core, "standin_invoke");
   auto setToClip = Find<void (*)(AVS_Value*, AVS_Clip*)>(core, "avs_set_to_clip");
   auto releaseValue = Find<void (*)(AVS_Value)>(core, "avs_release_value");
   auto releaseClip = Find<void (*)(AVS_Clip*)>(core, "avs_release_clip");
@@ -43,7 +45,8 @@ TEST(CLocalCore, ThePluginFindsTheFunctionsOfTheCoreThatLoadedIt) {
   vi.num_frames = 1;
   vi.pixel_type = avs_c::kBgr32;
   // Pure red and a grey; hue 120 turns red into green and keeps the grey.
-  AVS_Clip* src = newSource(env, &vi, [](void*, int, AVS_VideoFrame*) {}, nullptr);
+  AVS_Clip* src = newSource(
+      env, &vi, [](void*, int, AVS_VideoFrame*) {}, nullptr);
   AVS_Value args[6] = {};
   setToClip(&args[0], src);
   args[1].type = 'i';

@@ -79,11 +79,18 @@ struct AVS_VideoFrame {
   int Index(int plane) const {
     if (planeCount == 1) return 0;
     switch (plane) {
-      case avs_c::kPlaneDefault: case 1: case avs_c::kPlaneG: return 0;
-      case avs_c::kPlaneB: return 1;
-      case avs_c::kPlaneR: return 2;
-      case avs_c::kPlaneA: return planeCount == 4 ? 3 : -1;
-      default: return -1;
+      case avs_c::kPlaneDefault:
+      case 1:
+      case avs_c::kPlaneG:
+        return 0;
+      case avs_c::kPlaneB:
+        return 1;
+      case avs_c::kPlaneR:
+        return 2;
+      case avs_c::kPlaneA:
+        return planeCount == 4 ? 3 : -1;
+      default:
+        return -1;
     }
   }
 };
@@ -125,14 +132,17 @@ bool GuardsIntact(const AVS_VideoFrame& f) {
   size_t end = 0;
   for (int i = 0; i < f.planeCount; ++i) {
     const AVS_VideoFrame::Plane& p = f.planes[i];
-    for (size_t k = end; k < p.offset; ++k) if (s[k] != kGuard) return false;
+    for (size_t k = end; k < p.offset; ++k)
+      if (s[k] != kGuard) return false;
     for (int y = 0; y < p.height; ++y) {
       const uint8_t* row = s + p.offset + size_t(y) * p.pitch;
-      for (int x = p.rowSize; x < p.pitch; ++x) if (row[x] != kGuard) return false;
+      for (int x = p.rowSize; x < p.pitch; ++x)
+        if (row[x] != kGuard) return false;
     }
     end = p.offset + size_t(p.pitch) * p.height;
   }
-  for (size_t k = end; k < f.storage.size(); ++k) if (s[k] != kGuard) return false;
+  for (size_t k = end; k < f.storage.size(); ++k)
+    if (s[k] != kGuard) return false;
   return true;
 }
 
@@ -300,8 +310,11 @@ const char* standin_load_plugin(AVS_ScriptEnvironment* env, const char* path, co
     *error = "LoadLibraryA failed";
     return nullptr;
   }
-  auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(module, "avisynth_c_plugin_init2")));
-  if (!init) init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(module, "avisynth_c_plugin_init")));
+  auto init = reinterpret_cast<Init>(
+      reinterpret_cast<void*>(GetProcAddress(module, "avisynth_c_plugin_init2")));
+  if (!init)
+    init = reinterpret_cast<Init>(
+        reinterpret_cast<void*>(GetProcAddress(module, "avisynth_c_plugin_init")));
 #else
   void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
   if (!module) {

@@ -39,7 +39,8 @@ TEST(CThreads, FramesFromFourThreadsEqualFramesServedAlone) {
       });
     }
     for (std::thread& t : threads) t.join();
-    for (int i = 0; i < kFrames * kThreads; ++i) EXPECT_EQ(shared[i], alone[(i * 7) % kFrames]) << i;
+    for (int i = 0; i < kFrames * kThreads; ++i)
+      EXPECT_EQ(shared[i], alone[(i * 7) % kFrames]) << i;
     avs_release_value(r);
   }
   EXPECT_EQ(standin_live_frames(), 0);

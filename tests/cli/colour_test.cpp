@@ -1,9 +1,9 @@
 // YUV sources are read with the matrix and range they declare, or the user gives; undeclared
 // ones as FFmpeg reads them (BT.601, limited range, at any size); YUV outputs are tagged with
 // what they were written with.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "harness.h"
 
@@ -19,7 +19,8 @@ struct Rgb {
 Rgb Expected(bool bt709, bool fullRange) {
   const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
   const double y = fullRange ? kY / 255.0 : (kY - 16) / 219.0;
-  const double pb = (kU - 128) / (fullRange ? 255.0 : 224.0), pr = (kV - 128) / (fullRange ? 255.0 : 224.0);
+  const double pb = (kU - 128) / (fullRange ? 255.0 : 224.0),
+               pr = (kV - 128) / (fullRange ? 255.0 : 224.0);
   const double r = y + 2 * (1 - kr) * pr, b = y + 2 * (1 - kb) * pb, g = (y - kr * r - kb * b) / kg;
   return {r * 255, g * 255, b * 255};
 }
@@ -27,10 +28,10 @@ Rgb Expected(bool bt709, bool fullRange) {
 struct ColourCase {
   const char* what;
   int width, height;
-  std::vector<std::string> tags;  // ffmpeg options for the encoded input
+  std::vector<std::string> tags;   // ffmpeg options for the encoded input
   std::vector<std::string> given;  // tinct's --matrix, --range
   bool bt709, fullRange;
-  const char* outputTag;          // color_space of an .mp4 written from it
+  const char* outputTag;  // color_space of an .mp4 written from it
 };
 
 const ColourCase kCases[] = {
@@ -38,10 +39,23 @@ const ColourCase kCases[] = {
     {"undeclared SD is BT.601", 320, 16, {}, {}, false, false, "smpte170m"},
     {"declared BT.601 at HD", 1280, 16, {"-colorspace", "bt470bg"}, {}, false, false, "bt470bg"},
     {"declared BT.709 at SD", 320, 16, {"-colorspace", "bt709"}, {}, true, false, "bt709"},
-    {"declared full range", 320, 16, {"-colorspace", "bt470bg", "-color_range", "pc"}, {}, false, true, "bt470bg"},
+    {"declared full range",
+     320,
+     16,
+     {"-colorspace", "bt470bg", "-color_range", "pc"},
+     {},
+     false,
+     true,
+     "bt470bg"},
     {"undeclared given BT.709", 320, 16, {}, {"--matrix", "bt709"}, true, false, "bt709"},
-    {"declared BT.709 given BT.601 full", 1280, 16, {"-colorspace", "bt709"}, {"--matrix", "bt601", "--range", "pc"},
-     false, true, "smpte170m"},
+    {"declared BT.709 given BT.601 full",
+     1280,
+     16,
+     {"-colorspace", "bt709"},
+     {"--matrix", "bt601", "--range", "pc"},
+     false,
+     true,
+     "smpte170m"},
 };
 
 class Colour : public ::testing::TestWithParam<ColourCase> {};
@@ -50,11 +64,14 @@ TEST_P(Colour, MatrixAndRangeAsDeclared) {
   const ColourCase& c = GetParam();
   TempDir dir;
   Bytes yuv;
-  for (int plane : {kY, kU, kV}) yuv.insert(yuv.end(), static_cast<size_t>(c.width) * c.height, static_cast<uint8_t>(plane));
+  for (int plane : {kY, kU, kV})
+    yuv.insert(yuv.end(), static_cast<size_t>(c.width) * c.height, static_cast<uint8_t>(plane));
   WriteFile(dir / "in.yuv", yuv);
-  std::vector<std::string> make{"-f", "rawvideo", "-pix_fmt", "yuv444p", "-s",
-                                std::to_string(c.width) + "x" + std::to_string(c.height), "-i", dir / "in.yuv",
-                                "-c:v", "ffv1"};
+  std::vector<std::string> make{
+      "-f",      "rawvideo",     "-pix_fmt",
+      "yuv444p", "-s",           std::to_string(c.width) + "x" + std::to_string(c.height),
+      "-i",      dir / "in.yuv", "-c:v",
+      "ffv1"};
   make.insert(make.end(), c.tags.begin(), c.tags.end());
   make.push_back(dir / "in.mkv");
   Ffmpeg(make);
@@ -77,15 +94,16 @@ TEST_P(Colour, MatrixAndRangeAsDeclared) {
   args.insert(args.begin(), c.given.begin(), c.given.end());
   r = Tinct(args);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string tag = Ffprobe({"-select_streams", "v", "-show_entries", "stream=color_space,color_range", "-of",
-                             "csv=p=0", dir / "out.mp4"});
+  std::string tag = Ffprobe({"-select_streams", "v", "-show_entries",
+                             "stream=color_space,color_range", "-of", "csv=p=0", dir / "out.mp4"});
   EXPECT_EQ(tag, "tv," + std::string(c.outputTag) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Colour, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ColourCase>& info) {
                            std::string n;
-                           for (const char* p = info.param.what; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(*p) ? *p : '_';
                            return n;
                          });
 
@@ -93,22 +111,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colour, ::testing::ValuesIn(kCases),
 // script it describes the input alone.
 TEST(ColourInfo, SaysWhatWasAssumed) {
   TempDir dir;
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p", "-c:v", "ffv1",
-          dir / "untagged.mkv"});
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
-          "-c:v", "ffv1", dir / "matrix.mkv"});
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
-          "-color_range", "tv", "-c:v", "ffv1", dir / "both.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p",
+          "-c:v", "ffv1", dir / "untagged.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p",
+          "-colorspace", "bt709", "-c:v", "ffv1", dir / "matrix.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", "yuv420p",
+          "-colorspace", "bt709", "-color_range", "tv", "-c:v", "ffv1", dir / "both.mkv"});
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "rgb.png"});
   struct {
     std::vector<std::string> args;
     const char* line;
   } cases[] = {
       {{dir / "untagged.mkv"}, "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
-      {{dir / "untagged.mkv", "Tinctora"}, "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
+      {{dir / "untagged.mkv", "Tinctora"},
+       "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
       {{dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range (assumed)\n"},
       {{dir / "both.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n"},
-      {{"--matrix", "bt2020", "--range", "pc", dir / "untagged.mkv"}, "source: ffv1 yuv420p, BT.2020, full range\n"},
+      {{"--matrix", "bt2020", "--range", "pc", dir / "untagged.mkv"},
+       "source: ffv1 yuv420p, BT.2020, full range\n"},
       {{"--range", "tv", dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n"},
       {{dir / "rgb.png"}, "source: png rgb24, RGB, full range\n"},
   };
@@ -128,8 +148,9 @@ TEST(ColourInfo, MatrixOrRangeOfRgbInputIsAUsageError) {
   for (const char* option : {"--matrix=bt709", "--range=pc"}) {
     const RunResult r = Tinct({option, dir / "rgb.png", dir / "out.png", "Tinctora"});
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("--matrix and --range describe YUV input; '" + dir / "rgb.png" + "' is rgb24"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("--matrix and --range describe YUV input; '" + dir / "rgb.png" + "' is rgb24"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(Exists(dir / "out.png"));
   }

@@ -1,8 +1,7 @@
 // Media at the edges: frames a pixel wide, pixel shapes, long names, folders with a % in
 // them, the largest float, and a long chain on a still.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "harness.h"
 
@@ -10,7 +9,8 @@ namespace tinct::clitest {
 namespace {
 
 std::string Probe(const std::string& path, const std::string& entry) {
-  std::string s = Ffprobe({"-select_streams", "v", "-show_entries", "stream=" + entry, "-of", "csv=p=0", path});
+  std::string s =
+      Ffprobe({"-select_streams", "v", "-show_entries", "stream=" + entry, "-of", "csv=p=0", path});
   while (!s.empty() && (s.back() == '\n' || s.back() == ',')) s.pop_back();
   return s;
 }
@@ -26,25 +26,30 @@ TEST_P(TinyFrames, LosslessOutputsCarryThePluginsBytes) {
   const Bytes expected = ApplyDirect({call}, src, w, h, 4, 2);
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
   for (const char* out : {"out.mkv", "out.png", "out.nut"}) {
-    RunResult r = Tinct({"-q", "--raw-in", "--size", size, dir / "in.bgra", dir / out, "Tinctivo(hue=50, sat=1.4)"});
+    RunResult r = Tinct({"-q", "--raw-in", "--size", size, dir / "in.bgra", dir / out,
+                         "Tinctivo(hue=50, sat=1.4)"});
     ASSERT_EQ(r.status, 0) << out << ": " << r.err;
     const Bytes got = DecodeRaw(dir / out, "bgra");
-    const Bytes want = std::string(out) == "out.png" ? Bytes(expected.begin(), expected.begin() + w * h * 4) : expected;
+    const Bytes want = std::string(out) == "out.png"
+                           ? Bytes(expected.begin(), expected.begin() + w * h * 4)
+                           : expected;
     EXPECT_EQ(got, want) << out;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyFrames,
-                         ::testing::Values(std::make_pair(1, 1), std::make_pair(1, 7), std::make_pair(7, 1),
-                                           std::make_pair(3, 2), std::make_pair(2, 3), std::make_pair(2, 2)),
+                         ::testing::Values(std::make_pair(1, 1), std::make_pair(1, 7),
+                                           std::make_pair(7, 1), std::make_pair(3, 2),
+                                           std::make_pair(2, 3), std::make_pair(2, 2)),
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
                          });
 
 TEST(AspectRatio, CarriedToEveryOutputThatHoldsOne) {
   TempDir dir;
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-vf", "setsar=16/11", "-frames:v", "2", "-c:v", "ffv1",
-          dir / "in.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-vf", "setsar=16/11", "-frames:v",
+          "2", "-c:v", "ffv1", dir / "in.mkv"});
   ASSERT_EQ(Probe(dir / "in.mkv", "sample_aspect_ratio"), "16:11");
   for (const char* out : {"out.mkv", "out.mp4", "out.nut", "out.png", "out.jpg", "out.tif"}) {
     RunResult r = Tinct({"-q", dir / "in.mkv", dir / out, "Tinctora(hue=30)"});
@@ -60,9 +65,11 @@ TEST(AspectRatio, CarriedToEveryOutputThatHoldsOne) {
 TEST(FrameRate, AThousandFramesASecondFitMatroska) {
   TempDir dir;
   WriteFile(dir / "in.bgra", PatternFrames(8, 8, 4, 5, 4));
-  RunResult r = Tinct({"-q", "--raw-in", "--size", "8x8", "--rate", "1000", dir / "in.bgra", dir / "out.mkv", "Tinctora"});
+  RunResult r = Tinct({"-q", "--raw-in", "--size", "8x8", "--rate", "1000", dir / "in.bgra",
+                       dir / "out.mkv", "Tinctora"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Ffprobe({"-show_entries", "packet=pts", "-of", "csv=p=0", dir / "out.mkv"}), "0\n1\n2\n3\n4\n");
+  EXPECT_EQ(Ffprobe({"-show_entries", "packet=pts", "-of", "csv=p=0", dir / "out.mkv"}),
+            "0\n1\n2\n3\n4\n");
 }
 
 // Names up to the folder's limit (255 bytes) are written; the hidden temporary name is
@@ -86,7 +93,8 @@ TEST(LongNames, UpToTheFoldersLimit) {
 TEST(Folders, APercentInAFolderNameIsThatFoldersOwn) {
   TempDir dir;
   mkdir((dir / "100%").c_str(), 0755);
-  RunResult r = Tinct({"-q", "-n", "2", "lavfi:testsrc2=size=16x16", dir / "100%/f_%02d.png", "Tinctora"});
+  RunResult r =
+      Tinct({"-q", "-n", "2", "lavfi:testsrc2=size=16x16", dir / "100%/f_%02d.png", "Tinctora"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = Tinct({"-q", "lavfi:testsrc2=size=16x16", dir / "100%/one.png", "Tinctora"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -96,7 +104,8 @@ TEST(Folders, APercentInAFolderNameIsThatFoldersOwn) {
 TEST(Numbers, TheLargestFloatAsUsuallyWritten) {
   TempDir dir;
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "1", dir / "in.png"});
-  for (const char* script : {"Tinctora(sat=3.4028235e38)", "Tinctivo(cont=-3.4028235e+38)", "Tinctessa(bright=3.40282346e38)"}) {
+  for (const char* script : {"Tinctora(sat=3.4028235e38)", "Tinctivo(cont=-3.4028235e+38)",
+                             "Tinctessa(bright=3.40282346e38)"}) {
     RunResult r = Tinct({"-q", dir / "in.png", dir / "out.png", script});
     EXPECT_EQ(r.status, 0) << script << ": " << r.err;
   }
@@ -113,7 +122,8 @@ TEST(LongChain, BuiltOnceForAStill) {
   const Finished video = TinctMeasured({"-q", dir / "in.png", dir / "out.nut", chain}, dir / "err");
   ASSERT_EQ(still.status, 0);
   ASSERT_EQ(video.status, 0);
-  EXPECT_LT(still.maxRssKb, video.maxRssKb * 5 / 4) << still.maxRssKb << " KB against " << video.maxRssKb << " KB";
+  EXPECT_LT(still.maxRssKb, video.maxRssKb * 5 / 4)
+      << still.maxRssKb << " KB against " << video.maxRssKb << " KB";
 }
 
 }  // namespace

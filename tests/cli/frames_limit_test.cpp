@@ -1,8 +1,8 @@
 // -n N keeps N frames and the audio that plays with them.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 
@@ -16,8 +16,8 @@ struct Span {
 
 // Where the packets of one stream start and end, as stored.
 Span PacketSpan(const std::string& path, const char* stream, double nominal) {
-  std::istringstream lines(
-      Ffprobe({"-select_streams", stream, "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", path}));
+  std::istringstream lines(Ffprobe({"-select_streams", stream, "-show_entries",
+                                    "packet=pts_time,duration_time", "-of", "csv=p=0", path}));
   Span s;
   for (std::string line; std::getline(lines, line);) {
     const size_t comma = line.find(',');
@@ -57,29 +57,54 @@ TEST_P(FramesLimit, AudioEndsWithTheVideo) {
   EXPECT_NEAR(video.end - video.start, 2.0, 0.001);
   // Stream copy keeps whole packets: the audio ends within one packet of the video's end,
   // and none of it is lost before that.
-  EXPECT_NEAR(audio.end, video.end, audio.longest) << "audio " << audio.start << ".." << audio.end << ", video "
-                                                   << video.start << ".." << video.end;
+  EXPECT_NEAR(audio.end, video.end, audio.longest)
+      << "audio " << audio.start << ".." << audio.end << ", video " << video.start << ".."
+      << video.end;
   EXPECT_NEAR(audio.start, video.start, audio.longest);
 }
 
 const LimitCase kLimitCases[] = {
-    {"H264AacMp4ToMkv", "in.mp4",
-     {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100",
-      "-t", "4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+    {"H264AacMp4ToMkv",
+     "in.mp4",
+     {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i",
+      "sine=frequency=300:sample_rate=44100", "-t", "4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+      "-c:a", "aac"},
      "out.mkv"},
-    {"Ffv1FlacMkvToMkv", "in.mkv",
-     {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100",
-      "-t", "4", "-c:v", "ffv1", "-c:a", "flac"},
+    {"Ffv1FlacMkvToMkv",
+     "in.mkv",
+     {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i",
+      "sine=frequency=300:sample_rate=44100", "-t", "4", "-c:v", "ffv1", "-c:a", "flac"},
      "out.mkv"},
     // Audio stored well behind its video (interleaved 2 s late) is still found after the cut.
-    {"LateAudioToMp4", "in.mkv",
-     {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000",
-      "-t", "4", "-c:v", "ffv1", "-c:a", "aac", "-max_interleave_delta", "0", "-muxdelay", "0", "-cluster_time_limit", "5000"},
+    {"LateAudioToMp4",
+     "in.mkv",
+     {"-f",
+      "lavfi",
+      "-i",
+      "testsrc2=size=64x48:rate=25",
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=300:sample_rate=48000",
+      "-t",
+      "4",
+      "-c:v",
+      "ffv1",
+      "-c:a",
+      "aac",
+      "-max_interleave_delta",
+      "0",
+      "-muxdelay",
+      "0",
+      "-cluster_time_limit",
+      "5000"},
      "out.mp4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FramesLimit, ::testing::ValuesIn(kLimitCases),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 }  // namespace
 }  // namespace tinct::clitest

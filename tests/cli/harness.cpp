@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +17,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "shell.h"
 #include "host/substitute/frames.h"
 #include "host/substitute/source_clips.h"
+#include "shell.h"
 
 namespace tinct::clitest {
 
@@ -32,15 +31,16 @@ std::string Slurp(const std::string& path) { return ReadWholeFile(path); }
 
 }  // namespace
 
-RunResult Run(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinPath,
-              const std::string& stdoutPath) {
+RunResult Run(const std::string& exe, const std::vector<std::string>& args,
+              const std::string& stdinPath, const std::string& stdoutPath) {
   char tmpl[] = "/tmp/tinct-cli-run-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   const std::string dir = tmpl;
   std::string cmd = Quote(exe);
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " < " + Quote(stdinPath.empty() ? "/dev/null" : stdinPath);
-  cmd += " > " + Quote(stdoutPath.empty() ? dir + "/out" : stdoutPath) + " 2> " + Quote(dir + "/err");
+  cmd +=
+      " > " + Quote(stdoutPath.empty() ? dir + "/out" : stdoutPath) + " 2> " + Quote(dir + "/err");
   int raw = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -50,7 +50,8 @@ RunResult Run(const std::string& exe, const std::vector<std::string>& args, cons
   return r;
 }
 
-RunResult Tinct(const std::vector<std::string>& args, const std::string& stdinPath, const std::string& stdoutPath) {
+RunResult Tinct(const std::vector<std::string>& args, const std::string& stdinPath,
+                const std::string& stdoutPath) {
   std::vector<std::string> all{"--plugin", TINCT_PLUGIN_FILE};
   all.insert(all.end(), args.begin(), args.end());
   return Run(TINCT_EXE, all, stdinPath, stdoutPath);
@@ -74,7 +75,8 @@ pid_t SpawnTinct(const std::vector<std::string>& args, const SpawnOptions& optio
   redirect(options.stderrPath, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
   if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(125);
   if (options.fileSizeLimit >= 0) {
-    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   execv(argv[0], argv.data());
@@ -156,13 +158,15 @@ Bytes PatternFrames(int width, int height, int step, int frames, uint32_t seed) 
     b[i] = static_cast<uint8_t>(x >> 7);
   }
   // A few rows of pure and extreme colours, where conversions are most fragile.
-  const uint8_t special[][3] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {128, 128, 128}};
+  const uint8_t special[][3] = {{0, 0, 0},   {255, 255, 255}, {0, 0, 255},
+                                {0, 255, 0}, {255, 0, 0},     {128, 128, 128}};
   for (int i = 0; i < width && i < 6 * 4; ++i)
     for (int c = 0; c < 3; ++c) b[static_cast<size_t>(i) * step + c] = special[i % 6][c];
   return b;
 }
 
-Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width, int height, int step, int count) {
+Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width, int height,
+                  int step, int count) {
   host::ScriptHost host;
   host.LoadPlugin(TINCT_PLUGIN_FILE);
   const size_t frameBytes = static_cast<size_t>(width) * height * step;
@@ -172,8 +176,8 @@ Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width
     PClip clip = host::MakeCallbackClip(vi, [&](int n) {
       PVideoFrame f = host::NewFrame(vi);
       for (int y = 0; y < height; ++y)
-        std::copy_n(frames.data() + n * frameBytes + static_cast<size_t>(y) * width * step, width * step,
-                    f->GetWritePtr() + static_cast<ptrdiff_t>(y) * f->GetPitch());
+        std::copy_n(frames.data() + n * frameBytes + static_cast<size_t>(y) * width * step,
+                    width * step, f->GetWritePtr() + static_cast<ptrdiff_t>(y) * f->GetPitch());
       return f;
     });
     for (const Call& c : chain) {

@@ -27,7 +27,7 @@ using TempDir = test_support::TempDir;
 struct SpawnOptions {
   std::string stdinPath = "/dev/null";
   std::string stdoutPath = "/dev/null";
-  std::string stderrPath;       // required
+  std::string stderrPath;        // required
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1: unlimited
   std::string workDir;           // the current folder it runs in; empty: the test's
 };
@@ -43,8 +43,8 @@ Finished TinctMeasured(const std::vector<std::string>& args, const std::string& 
 // Waits until `path` (a folder) holds an entry whose name starts with `prefix`; false after 5 s.
 bool WaitForEntry(const TempDir& dir, const std::string& prefix);
 
-RunResult Run(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinPath = "",
-              const std::string& stdoutPath = "");
+RunResult Run(const std::string& exe, const std::vector<std::string>& args,
+              const std::string& stdinPath = "", const std::string& stdoutPath = "");
 RunResult Tinct(const std::vector<std::string>& args, const std::string& stdinPath = "",
                 const std::string& stdoutPath = "");
 // Runs ffmpeg (quietly, overwriting) and fails the test when it fails.
@@ -70,6 +70,7 @@ struct Call {
 
 // The chain applied through the substitute host to packed frames (step 3 or 4 bytes per
 // pixel), with the plugin loaded from the build; returns the packed result.
-Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width, int height, int step, int count);
+Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width, int height,
+                  int step, int count);
 
 }  // namespace tinct::clitest

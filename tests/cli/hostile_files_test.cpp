@@ -3,6 +3,7 @@
 // slice grid must fit, audio a container only takes experimentally or not at all, and the
 // messages and options around them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,8 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 
@@ -33,12 +32,15 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // s/img_001.png .. s/img_005.png
 void MakeSequence(const TempDir& dir) {
   mkdir((dir / "s").c_str(), 0755);
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "5", "-start_number", "1", dir / "s/img_%03d.png"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "5", "-start_number", "1",
+          dir / "s/img_%03d.png"});
 }
 
 struct MemberCase {
@@ -87,7 +89,9 @@ TEST_P(UnreadableMember, IsAnErrorNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, UnreadableMember, ::testing::ValuesIn(kMembers),
-                         [](const ::testing::TestParamInfo<MemberCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<MemberCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 // q/o_001.png .. q/o_005.png as the input; o_001.png (old bytes) and o_005.png already in
 // place, and something at o_003.png that a rename cannot replace.
@@ -107,7 +111,8 @@ TEST_P(BlockedCommit, NothingMovesAndWhatWasThereStays) {
   const BlockedCase& c = GetParam();
   TempDir dir;
   mkdir((dir / "q").c_str(), 0755);
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "5", "-start_number", "1", dir / "q/o_%03d.png"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "5", "-start_number", "1",
+          dir / "q/o_%03d.png"});
   const Bytes old = {'o', 'l', 'd'};
   WriteFile(dir / "o_001.png", old);
   WriteFile(dir / "o_005.png", old);
@@ -117,16 +122,20 @@ TEST_P(BlockedCommit, NothingMovesAndWhatWasThereStays) {
   if (std::string(c.what) == "immutable file") {
     const int fd = open(blocked.c_str(), O_RDONLY);
     int flags = 0;
-    if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
       const std::string why = std::strerror(errno);
       if (fd >= 0) close(fd);
-      GTEST_SKIP() << "cannot make a file immutable here (needs root and a filesystem with the flag): " << why;
+      GTEST_SKIP()
+          << "cannot make a file immutable here (needs root and a filesystem with the flag): "
+          << why;
     }
     close(fd);
   } else {
     WriteFile(dir / "q.bound", old);
     if (mount((dir / "q.bound").c_str(), blocked.c_str(), nullptr, MS_BIND, nullptr) != 0)
-      GTEST_SKIP() << "cannot bind-mount here (needs root and mount rights): " << std::strerror(errno);
+      GTEST_SKIP() << "cannot bind-mount here (needs root and mount rights): "
+                   << std::strerror(errno);
     mounted = true;
   }
   const std::vector<std::string> before = dir.Entries();
@@ -152,7 +161,9 @@ TEST_P(BlockedCommit, NothingMovesAndWhatWasThereStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, BlockedCommit, ::testing::ValuesIn(kBlocked),
-                         [](const ::testing::TestParamInfo<BlockedCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<BlockedCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 // A sequence replacing an older one leaves exactly the new files, with nothing hidden beside.
 TEST(SequenceCommit, ReplacesAnOlderSequenceWhole) {
@@ -161,8 +172,8 @@ TEST(SequenceCommit, ReplacesAnOlderSequenceWhole) {
   WriteFile(dir / "img_002.png", Bytes{'o', 'l', 'd'});
   RunResult r = Tinct({"-q", dir / "s/img_%03d.png", dir / "img_%03d.png", "Tinctora(hue=90)"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"img_001.png", "img_002.png", "img_003.png", "img_004.png",
-                                                     "img_005.png", "s"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"img_001.png", "img_002.png", "img_003.png",
+                                                     "img_004.png", "img_005.png", "s"}));
   EXPECT_EQ(DecodeRaw(dir / "img_002.png", "bgra").size(), 32u * 24 * 4);
 }
 
@@ -175,9 +186,10 @@ TEST(SequenceCommit, SignalsDuringTheRunOrItsCommitNeverLeavePart) {
     TempDir dir;
     SpawnOptions options;
     options.stderrPath = dir.path() + ".err";
-    const pid_t pid = SpawnTinct({"-q", "-n", std::to_string(kFrames), "lavfi:testsrc2=size=16x16:rate=25",
-                                  dir / "o_%04d.png", "Tinctora"},
-                                 options);
+    const pid_t pid =
+        SpawnTinct({"-q", "-n", std::to_string(kFrames), "lavfi:testsrc2=size=16x16:rate=25",
+                    dir / "o_%04d.png", "Tinctora"},
+                   options);
     ASSERT_TRUE(WaitForEntry(dir, "."));
     usleep(delayMs * 1000);
     kill(pid, SIGINT);
@@ -194,7 +206,8 @@ TEST(SequenceCommit, SignalsDuringTheRunOrItsCommitNeverLeavePart) {
       EXPECT_EQ(entries.front(), "o_0001.png");
       EXPECT_EQ(entries.back(), "o_0300.png");
     } else {
-      EXPECT_EQ(entries, std::vector<std::string>{}) << delayMs << " ms: " << entries.size() << " left";
+      EXPECT_EQ(entries, std::vector<std::string>{})
+          << delayMs << " ms: " << entries.size() << " left";
     }
   }
 }
@@ -208,7 +221,8 @@ struct WidthCase {
 };
 
 const WidthCase kWidths[] = {
-    {"99 digits out", false, "p_%99d.png", 2, "'@/p_%99d.png' numbers frames 99 digits wide; FFmpeg's frame numbers are at most 19"},
+    {"99 digits out", false, "p_%99d.png", 2,
+     "'@/p_%99d.png' numbers frames 99 digits wide; FFmpeg's frame numbers are at most 19"},
     {"20 digits out", false, "p_%020d.png", 2, "numbers frames 20 digits wide"},
     {"20 digits in", true, "s/img_%20d.png", 2, "numbers frames 20 digits wide"},
     {"19 digits out", false, "p_%19d.png", 0, ""},
@@ -235,7 +249,9 @@ TEST_P(FrameNumberWidth, WiderThanFFmpegWritesIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, FrameNumberWidth, ::testing::ValuesIn(kWidths),
-                         [](const ::testing::TestParamInfo<WidthCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<WidthCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 // Output paths up to PATH_MAX, a picture past FFmpeg's 1024-byte name buffers and a sequence
 // in a deep folder are written where they were asked for, complete, with nothing beside.
@@ -247,8 +263,9 @@ TEST(LongPaths, WrittenInFullUpToPathMax) {
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << std::strerror(errno);
   }
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "1", dir / "in.png"});
-  const std::string mid = dir.path() + "/" + std::string(200, 'd') + "/" + std::string(200, 'd') + "/" +
-                          std::string(200, 'd') + "/" + std::string(200, 'd') + "/" + std::string(200, 'd');
+  const std::string mid = dir.path() + "/" + std::string(200, 'd') + "/" + std::string(200, 'd') +
+                          "/" + std::string(200, 'd') + "/" + std::string(200, 'd') + "/" +
+                          std::string(200, 'd');
   const std::string picture = mid + "/" + std::string(1100 - mid.size() - 5, 'p') + ".png";
   RunResult r = Tinct({"-q", dir / "in.png", picture, "Tinctora"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -263,7 +280,8 @@ TEST(LongPaths, WrittenInFullUpToPathMax) {
     EXPECT_TRUE(stat(path.c_str(), &st) == 0 && st.st_size > 0) << length;
     unlink(path.c_str());
   }
-  RunResult s = Tinct({"-q", "-n", "3", "lavfi:testsrc2=size=16x16", deep + "/f_%03d.png", "Tinctora"});
+  RunResult s =
+      Tinct({"-q", "-n", "3", "lavfi:testsrc2=size=16x16", deep + "/f_%03d.png", "Tinctora"});
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(clitest::Run("/bin/ls", {"-A", deep}).out, "f_001.png\nf_002.png\nf_003.png\n");
   EXPECT_EQ(clitest::Run("/bin/ls", {"-A", mid}).out, std::string(200, 'd') + "\n");
@@ -278,19 +296,23 @@ TEST_P(Ffv1Grid, NarrowFramesPastTheSmallSizeAreLossless) {
   TempDir dir;
   const Bytes src = PatternFrames(w, h, 4, 2, 3);
   WriteFile(dir / "in.bgra", src);
-  const Bytes expected = ApplyDirect({Call{"Tinctessa", {}, {{"hue", AVSValue(40)}}}}, src, w, h, 4, 2);
+  const Bytes expected =
+      ApplyDirect({Call{"Tinctessa", {}, {{"hue", AVSValue(40)}}}}, src, w, h, 4, 2);
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  RunResult r = Tinct({"-q", "--raw-in", "--size", size, dir / "in.bgra", dir / "out.mkv", "Tinctessa(hue=40)"});
+  RunResult r = Tinct(
+      {"-q", "--raw-in", "--size", size, dir / "in.bgra", dir / "out.mkv", "Tinctessa(hue=40)"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(DecodeRaw(dir / "out.mkv", "bgra"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Ffv1Grid,
-                         ::testing::Values(std::make_pair(353, 2), std::make_pair(1000, 2), std::make_pair(2, 289),
-                                           std::make_pair(2, 1000), std::make_pair(353, 3), std::make_pair(3, 289),
+                         ::testing::Values(std::make_pair(353, 2), std::make_pair(1000, 2),
+                                           std::make_pair(2, 289), std::make_pair(2, 1000),
+                                           std::make_pair(353, 3), std::make_pair(3, 289),
                                            std::make_pair(289, 2)),
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
                          });
 
 struct AudioCase {
@@ -300,10 +322,17 @@ struct AudioCase {
 };
 
 const AudioCase kAudio[] = {
-    {"flac", "o.mp4", "aac"},    {"flac", "o.mov", "aac"},      {"truehd", "o.mp4", "aac"},
-    {"truehd", "o.mov", "aac"},  {"libopus", "o.mov", "aac"},   {"pcm_s16le", "o.mp4", "aac"},
-    {"alac", "o.nut", "aac"},    {"flac", "o.mkv", "flac"},     {"aac", "o.mp4", "aac"},
-    {"libopus", "o.mp4", "opus"}, {"pcm_s16le", "o.mov", "pcm_s16le"},
+    {"flac", "o.mp4", "aac"},
+    {"flac", "o.mov", "aac"},
+    {"truehd", "o.mp4", "aac"},
+    {"truehd", "o.mov", "aac"},
+    {"libopus", "o.mov", "aac"},
+    {"pcm_s16le", "o.mp4", "aac"},
+    {"alac", "o.nut", "aac"},
+    {"flac", "o.mkv", "flac"},
+    {"aac", "o.mp4", "aac"},
+    {"libopus", "o.mp4", "opus"},
+    {"pcm_s16le", "o.mov", "pcm_s16le"},
 };
 
 class AudioPairs : public ::testing::TestWithParam<AudioCase> {};
@@ -314,34 +343,39 @@ class AudioPairs : public ::testing::TestWithParam<AudioCase> {};
 TEST_P(AudioPairs, CopiedOrConvertedToAac) {
   const AudioCase& c = GetParam();
   TempDir dir;
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
-          "0.4", "-c:v", "ffv1", "-c:a", c.codec, "-strict", "-2", dir / "in.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=48000", "-t", "0.4", "-c:v", "ffv1", "-c:a", c.codec,
+          "-strict", "-2", dir / "in.mkv"});
   RunResult r = Tinct({dir / "in.mkv", dir / c.output, "Tinctora"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string name = std::string(c.codec) == "libopus" ? "opus" : c.codec;
   const bool converted = name != c.written;
-  EXPECT_EQ(Ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_name", "-of", "csv=p=0", dir / c.output}),
+  EXPECT_EQ(Ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                     dir / c.output}),
             std::string(c.written) + "\n");
-  EXPECT_EQ(r.err.find("tinct: note: " + name + " audio converted to AAC: the container cannot hold it as it is\n") !=
+  EXPECT_EQ(r.err.find("tinct: note: " + name +
+                       " audio converted to AAC: the container cannot hold it as it is\n") !=
                 std::string::npos,
             converted)
       << r.err;
-  RunResult pcm = clitest::Run(FFMPEG_EXE, {"-nostdin", "-v", "error", "-i", dir / c.output, "-map", "0:a", "-ac", "1", "-ar",
-                                            "48000", "-f", "s16le", "-"});
+  RunResult pcm = clitest::Run(FFMPEG_EXE, {"-nostdin", "-v", "error", "-i", dir / c.output, "-map",
+                                            "0:a", "-ac", "1", "-ar", "48000", "-f", "s16le", "-"});
   ASSERT_EQ(pcm.status, 0) << pcm.err;
   const size_t samples = pcm.out.size() / 2;
   EXPECT_NEAR(static_cast<double>(samples), 19200.0, 2048.0);
   int peak = 0;
   for (size_t i = 0; i < samples; ++i)
     peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(
-                               static_cast<uint8_t>(pcm.out[2 * i]) | static_cast<uint8_t>(pcm.out[2 * i + 1]) << 8))));
+                              static_cast<uint8_t>(pcm.out[2 * i]) |
+                              static_cast<uint8_t>(pcm.out[2 * i + 1]) << 8))));
   EXPECT_GT(peak, 2000);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.mkv", c.output}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, AudioPairs, ::testing::ValuesIn(kAudio),
                          [](const ::testing::TestParamInfo<AudioCase>& info) {
-                           return CaseName((std::string(info.param.codec) + "_" + info.param.output).c_str());
+                           return CaseName(
+                               (std::string(info.param.codec) + "_" + info.param.output).c_str());
                          });
 
 struct MessageCase {
@@ -352,24 +386,52 @@ struct MessageCase {
 };
 
 const MessageCase kMessages[] = {
-    {"list with a raw size", {"--list", "--size", "4x4"}, 2, "option --size does not apply to --list"},
+    {"list with a raw size",
+     {"--list", "--size", "4x4"},
+     2,
+     "option --size does not apply to --list"},
     {"list with threads", {"-t", "2", "--list"}, 2, "option --threads does not apply to --list"},
     {"list with quiet", {"--list", "-q"}, 2, "option --quiet does not apply to --list"},
     {"list with info", {"--list", "--info"}, 2, "option --info does not apply to --list"},
-    {"info with frames", {"--info", "-n", "3", "lavfi:testsrc2", "Tinctora"}, 2, "option --frames does not apply to --info"},
-    {"info with raw output", {"--info", "-R", "lavfi:testsrc2", "Tinctora"}, 2, "option --raw does not apply to --info"},
-    {"info with a frame", {"-F", "2", "--info", "lavfi:testsrc2", "Tinctora"}, 2, "option --frame does not apply to --info"},
-    {"ambiguous option", {"--r", "5", "a", "b", "c"}, 2, "option --r is ambiguous (--rgb24, --raw, --raw-in, --rate, --range)"},
-    {"ambiguous option with a value", {"--fr=5", "a", "b", "c"}, 2, "option --fr is ambiguous (--frame, --frames)"},
-    {"raw frames larger than FFmpeg takes", {"--size", "32768x32768", "-", "@o.mkv", "Tinctora"}, 2,
+    {"info with frames",
+     {"--info", "-n", "3", "lavfi:testsrc2", "Tinctora"},
+     2,
+     "option --frames does not apply to --info"},
+    {"info with raw output",
+     {"--info", "-R", "lavfi:testsrc2", "Tinctora"},
+     2,
+     "option --raw does not apply to --info"},
+    {"info with a frame",
+     {"-F", "2", "--info", "lavfi:testsrc2", "Tinctora"},
+     2,
+     "option --frame does not apply to --info"},
+    {"ambiguous option",
+     {"--r", "5", "a", "b", "c"},
+     2,
+     "option --r is ambiguous (--rgb24, --raw, --raw-in, --rate, --range)"},
+    {"ambiguous option with a value",
+     {"--fr=5", "a", "b", "c"},
+     2,
+     "option --fr is ambiguous (--frame, --frames)"},
+    {"raw frames larger than FFmpeg takes",
+     {"--size", "32768x32768", "-", "@o.mkv", "Tinctora"},
+     2,
      "invalid value '32768x32768' for --size (frames that large are more than FFmpeg takes)"},
-    {"output folder in a link loop", {"lavfi:testsrc2", "@loop/o.png", "Tinctora"}, 1,
+    {"output folder in a link loop",
+     {"lavfi:testsrc2", "@loop/o.png", "Tinctora"},
+     1,
      "output folder '@loop' cannot be reached: Too many levels of symbolic links"},
-    {"right-to-left override escaped", {"@x\xE2\x80\xAEgnp.mkv", "@o.png", "Tinctora"}, 1,
+    {"right-to-left override escaped",
+     {"@x\xE2\x80\xAEgnp.mkv", "@o.png", "Tinctora"},
+     1,
      "cannot open input '@x\\u202Egnp.mkv': No such file or directory"},
-    {"zero-width and isolate characters escaped", {"@a\xE2\x80\x8B\xE2\x81\xA6z.png", "@o.png", "Tinctora"}, 1,
+    {"zero-width and isolate characters escaped",
+     {"@a\xE2\x80\x8B\xE2\x81\xA6z.png", "@o.png", "Tinctora"},
+     1,
      "cannot open input '@a\\u200B\\u2066z.png': No such file or directory"},
-    {"a tag character escaped", {"@t\xF3\xA0\x80\x81.png", "@o.png", "Tinctora"}, 1,
+    {"a tag character escaped",
+     {"@t\xF3\xA0\x80\x81.png", "@o.png", "Tinctora"},
+     1,
      "cannot open input '@t\\U000E0001.png': No such file or directory"},
 };
 
@@ -389,7 +451,9 @@ TEST_P(Messages, SayWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Messages, ::testing::ValuesIn(kMessages),
-                         [](const ::testing::TestParamInfo<MessageCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<MessageCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 struct ReshapeCase {
   const char* what;
@@ -400,17 +464,37 @@ struct ReshapeCase {
 };
 
 const ReshapeCase kReshapes[] = {
-    {"wider video", {"Reshape(dw=2)"}, "in.mkv", "o.mkv",
-     "the script's result is 66 pixels wide instead of 64; tinct writes clips of the input's size and format"},
-    {"other pixel type only", {"Reshape(type=true)"}, "in.mkv", "o.mkv",
-     "the script's result is RGB24 instead of RGB32; tinct writes clips of the input's size and format"},
-    {"taller video of another type", {"--rgb24", "Reshape(dh=2, type=true)"}, "in.mkv", "o.nut",
+    {"wider video",
+     {"Reshape(dw=2)"},
+     "in.mkv",
+     "o.mkv",
+     "the script's result is 66 pixels wide instead of 64; tinct writes clips of the input's size "
+     "and format"},
+    {"other pixel type only",
+     {"Reshape(type=true)"},
+     "in.mkv",
+     "o.mkv",
+     "the script's result is RGB24 instead of RGB32; tinct writes clips of the input's size and "
+     "format"},
+    {"taller video of another type",
+     {"--rgb24", "Reshape(dh=2, type=true)"},
+     "in.mkv",
+     "o.nut",
      "the script's result is 50 pixels high instead of 48, RGB32 instead of RGB24; tinct writes"},
-    {"taller still, one band", {"-t", "1", "Reshape(dh=2)"}, "in.png", "o.png",
+    {"taller still, one band",
+     {"-t", "1", "Reshape(dh=2)"},
+     "in.png",
+     "o.png",
      "the script's result is 50 pixels high instead of 48; tinct writes"},
-    {"taller still, in bands", {"-t", "3", "Reshape(dh=2)"}, "in.png", "o.png",
+    {"taller still, in bands",
+     {"-t", "3", "Reshape(dh=2)"},
+     "in.png",
+     "o.png",
      "the script's result is bands of 18 rows instead of 16; tinct writes"},
-    {"wider still, in bands", {"-t", "3", "Reshape(dw=-2)"}, "in.png", "o.png",
+    {"wider still, in bands",
+     {"-t", "3", "Reshape(dw=-2)"},
+     "in.png",
+     "o.png",
      "the script's result is 62 pixels wide instead of 64; tinct writes"},
 };
 
@@ -420,7 +504,8 @@ TEST_P(ReshapedResult, NamesWhatDiffers) {
   const ReshapeCase& c = GetParam();
   TempDir dir;
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "in.png"});
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "2", "-c:v", "ffv1", dir / "in.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "2", "-c:v", "ffv1",
+          dir / "in.mkv"});
   std::vector<std::string> args{"-q", "--plugin", RESHAPE_PLUGIN_FILE};
   args.insert(args.end(), c.args.begin(), c.args.end() - 1);
   args.insert(args.end(), {dir / c.input, dir / c.output, c.args.back()});
@@ -432,7 +517,9 @@ TEST_P(ReshapedResult, NamesWhatDiffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ReshapedResult, ::testing::ValuesIn(kReshapes),
-                         [](const ::testing::TestParamInfo<ReshapeCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<ReshapeCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 }  // namespace
 }  // namespace tinct::clitest

@@ -1,6 +1,7 @@
 // Damage to the input is named by the frame it is in, however many frame threads decode it; and
 // an interrupt while the input is still being opened or probed is reported as an interrupt.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "harness.h"
 
 namespace tinct::clitest {
@@ -22,14 +21,16 @@ const Bytes kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 std::vector<size_t> PngStarts(const Bytes& b) {
   std::vector<size_t> at;
-  for (auto it = b.begin(); (it = std::search(it, b.end(), kPngSignature.begin(), kPngSignature.end())) != b.end(); ++it)
+  for (auto it = b.begin();
+       (it = std::search(it, b.end(), kPngSignature.begin(), kPngSignature.end())) != b.end(); ++it)
     at.push_back(static_cast<size_t>(it - b.begin()));
   return at;
 }
 
 // 30 PNG frames in Matroska: frame decoders run in parallel, up to one per thread.
 Bytes PngVideo(const TempDir& dir) {
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "30", "-c:v", "png", dir / "whole.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "30", "-c:v", "png",
+          dir / "whole.mkv"});
   Bytes b = ReadFile(dir / "whole.mkv");
   unlink((dir / "whole.mkv").c_str());
   return b;
@@ -44,12 +45,14 @@ TEST(InputDamage, NamedByItsFrameWithAnyThreadCount) {
   damaged[starts[20] + 40] ^= 0xFF;  // inside frame 20's first chunk: its CRC no longer matches
   WriteFile(dir / "damaged.mkv", damaged);
   // Cut inside frame 17: frames 0 to 16 are whole.
-  WriteFile(dir / "cut.mkv", Bytes(whole.begin(), whole.begin() + static_cast<long>((starts[17] + starts[18]) / 2)));
+  WriteFile(dir / "cut.mkv",
+            Bytes(whole.begin(), whole.begin() + static_cast<long>((starts[17] + starts[18]) / 2)));
   const struct {
     const char* input;
     const char* message;
-  } inputs[] = {{"damaged.mkv", "damaged.mkv' is corrupt or truncated at frame 20: CRC mismatch in chunk\n"},
-                {"cut.mkv", "cut.mkv' is corrupt or truncated at frame 17: File ended prematurely\n"}};
+  } inputs[] = {
+      {"damaged.mkv", "damaged.mkv' is corrupt or truncated at frame 20: CRC mismatch in chunk\n"},
+      {"cut.mkv", "cut.mkv' is corrupt or truncated at frame 17: File ended prematurely\n"}};
   for (const auto& in : inputs) {
     for (const char* threads : {"1", "2", "4", "8"}) {
       const RunResult r = Tinct({"-q", "-t", threads, dir / in.input, dir / "o.mkv", "Tinctora"});
@@ -64,8 +67,10 @@ TEST(InputDamage, NamedByItsFrameWithAnyThreadCount) {
 // is blocked opening or probing it when the signal comes.
 TEST(InputDamage, InterruptWhileOpeningIsAnInterrupt) {
   TempDir dir;
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "5", "-c:v", "ffv1", dir / "video.mkv"});
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "25", "-c:v", "libx264", dir / "video.ts"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "5", "-c:v", "ffv1",
+          dir / "video.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "25", "-c:v",
+          "libx264", dir / "video.ts"});
   const Bytes mkv = ReadFile(dir / "video.mkv"), ts = ReadFile(dir / "video.ts");
   unlink((dir / "video.mkv").c_str());
   unlink((dir / "video.ts").c_str());

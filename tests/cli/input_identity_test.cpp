@@ -2,12 +2,11 @@
 // input: the output cannot replace any file it reads. Names are spelled relative to the
 // folder tinct runs in, as a user would; "@" stands for that folder's absolute path.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 
@@ -56,13 +55,16 @@ std::string CaseName(const char* what) {
 // videos and an HLS playlist of them.
 void MakeInputs(const TempDir& dir) {
   for (const char* name : {"c.mkv", "d.mkv"})
-    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-frames:v", "3", "-c:v", "ffv1", dir / name});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-frames:v", "3", "-c:v", "ffv1",
+            dir / name});
   mkdir((dir / "s").c_str(), 0755);
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-start_number", "1", dir / "s/img_%03d.png"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-start_number", "1",
+          dir / "s/img_%03d.png"});
   const std::string list = "ffconcat version 1.0\nfile c.mkv\nfile 'd.mkv'\n";
   WriteFile(dir / "list.ffconcat", Bytes(list.begin(), list.end()));
   const std::string playlist =
-      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.12,\nc.mkv\n#EXTINF:0.12,\nd.mkv\n#EXT-X-ENDLIST\n";
+      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.12,\nc.mkv\n#EXTINF:0.12,\nd.mkv\n#EXT-X-"
+      "ENDLIST\n";
   WriteFile(dir / "p.m3u8", Bytes(playlist.begin(), playlist.end()));
   const std::string files = "c.mkv\nd.mkv\n";
   WriteFile(dir / "files.nut", Bytes(files.begin(), files.end()));
@@ -96,8 +98,10 @@ const IdentityCase kIdentities[] = {
     {"second file of an ffconcat list", "list.ffconcat", "d.mkv"},
     {"first segment of a playlist", "p.m3u8", "c.mkv"},
     {"last segment of a playlist", "p.m3u8", "d.mkv"},
-    {"a protocol whose files cannot be named", "hls+file://@/p.m3u8", "o.mkv", "cannot tell which files the input"},
-    {"a protocol tinct does not know", "bogus://@/c.mkv", "o.mkv", "cannot tell which files the input"},
+    {"a protocol whose files cannot be named", "hls+file://@/p.m3u8", "o.mkv",
+     "cannot tell which files the input"},
+    {"a protocol tinct does not know", "bogus://@/c.mkv", "o.mkv",
+     "cannot tell which files the input"},
 };
 
 class InputIdentity : public ::testing::TestWithParam<IdentityCase> {};
@@ -110,7 +114,8 @@ TEST_P(InputIdentity, RefusedAndEveryInputFileUntouched) {
   SpawnOptions options;
   options.workDir = dir.path();
   options.stderrPath = dir.path() + ".err";
-  const Finished f = WaitFor(SpawnTinct({"-q", Replace(c.input, "@", dir.path()), c.output, "Tinctora(hue=90)"}, options));
+  const Finished f = WaitFor(
+      SpawnTinct({"-q", Replace(c.input, "@", dir.path()), c.output, "Tinctora(hue=90)"}, options));
   const Bytes err = ReadFile(options.stderrPath);
   unlink(options.stderrPath.c_str());
   const std::string message(err.begin(), err.end());
@@ -121,7 +126,9 @@ TEST_P(InputIdentity, RefusedAndEveryInputFileUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, InputIdentity, ::testing::ValuesIn(kIdentities),
-                         [](const ::testing::TestParamInfo<IdentityCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<IdentityCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 // Graphs of FFmpeg's test sources read no file and are written as before, and a URL input
 // is written to another name.
@@ -129,7 +136,8 @@ TEST(InputIdentity, TestSourcesAndOtherOutputsStillRun) {
   TempDir dir;
   MakeInputs(dir);
   for (const std::string& input :
-       {std::string("lavfi:testsrc2=size=32x24:duration=0.12"), std::string("lavfi:smptehdbars=size=32x24:d=0.12,hue=h=90"),
+       {std::string("lavfi:testsrc2=size=32x24:duration=0.12"),
+        std::string("lavfi:smptehdbars=size=32x24:d=0.12,hue=h=90"),
         "file://" + dir.path() + "/c.mkv", std::string("lavfi:movie=") + dir.path() + "/c.mkv"}) {
     RunResult r = Tinct({"-q", input, dir / "o.mkv", "Tinctora"});
     EXPECT_EQ(r.status, 0) << input << ": " << r.err;

@@ -1,13 +1,12 @@
 // `cmake --install` puts a working tinct under a prefix: the installed tinct finds the plugin
 // installed with it, also after the prefix has been moved, and never the build tree's. Its man
 // page and bash completion know the options --help lists.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cctype>
 #include <set>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 #include "shell.h"
@@ -15,7 +14,9 @@
 namespace tinct::clitest {
 namespace {
 
-std::string Source(const std::string& name) { return std::string(TINCT_SOURCE_DIR) + "/cli/" + name; }
+std::string Source(const std::string& name) {
+  return std::string(TINCT_SOURCE_DIR) + "/cli/" + name;
+}
 
 std::string Text(const std::string& path) {
   const Bytes b = ReadFile(path);
@@ -32,13 +33,16 @@ std::string RealPath(const std::string& path) {
 
 TEST(TinctInstall, InstalledTinctRunsFromAMovedPrefix) {
   TempDir dir;
-  RunResult r = clitest::Run(CMAKE_EXE, {"--install", TINCT_BUILD_DIR, "--prefix", dir / "prefix", "--component", "cli"});
+  RunResult r = clitest::Run(
+      CMAKE_EXE, {"--install", TINCT_BUILD_DIR, "--prefix", dir / "prefix", "--component", "cli"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string bin = std::string("/") + TINCT_INSTALL_BINDIR + "/tinct";
   const std::string plugin = std::string("/") + TINCT_INSTALL_LIBDIR + "/tinct/libtinct.so";
   const std::string man = std::string("/") + TINCT_INSTALL_MANDIR + "/man1/tinct.1";
-  const std::string completion = std::string("/") + TINCT_INSTALL_DATADIR + "/bash-completion/completions/tinct";
-  for (const std::string& f : {bin, plugin, man, completion}) EXPECT_TRUE(Exists(dir / "prefix" + f)) << f;
+  const std::string completion =
+      std::string("/") + TINCT_INSTALL_DATADIR + "/bash-completion/completions/tinct";
+  for (const std::string& f : {bin, plugin, man, completion})
+    EXPECT_TRUE(Exists(dir / "prefix" + f)) << f;
   EXPECT_EQ(Text(dir / "prefix" + man), Text(Source("tinct.1")));
   EXPECT_EQ(Text(dir / "prefix" + completion), Text(Source("tinct.bash-completion")));
 
@@ -47,8 +51,8 @@ TEST(TinctInstall, InstalledTinctRunsFromAMovedPrefix) {
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "in.png"});
   const char* script = "Tinctivo(hue=40, sat=1.5)";
   // LD_DEBUG=files has the dynamic loader name every library it opens.
-  r = clitest::Run("/usr/bin/env", {"-u", "TINCT_PLUGIN", "LD_DEBUG=files", dir / "moved" + bin, "-q", dir / "in.png",
-                           dir / "installed.png", script});
+  r = clitest::Run("/usr/bin/env", {"-u", "TINCT_PLUGIN", "LD_DEBUG=files", dir / "moved" + bin,
+                                    "-q", dir / "in.png", dir / "installed.png", script});
   ASSERT_EQ(r.status, 0) << r.err;
   std::set<std::string> loaded;
   std::istringstream lines(r.err);
@@ -77,8 +81,10 @@ std::set<std::string> OptionsIn(std::string text) {
       continue;
     }
     while (!word.empty() && word.back() == '.') word.pop_back();
-    const bool letter = word.size() == 2 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]));
-    const bool name = word.size() > 3 && word.compare(0, 2, "--") == 0 && std::islower(static_cast<unsigned char>(word[2]));
+    const bool letter =
+        word.size() == 2 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]));
+    const bool name = word.size() > 3 && word.compare(0, 2, "--") == 0 &&
+                      std::islower(static_cast<unsigned char>(word[2]));
     if (letter || name) out.insert(word);
     word.clear();
   }
@@ -89,13 +95,15 @@ TEST(TinctInstall, ManPageAndCompletionKnowTheOptionsOfHelp) {
   const RunResult help = Tinct({"--help"});
   ASSERT_EQ(help.status, 0);
   const std::set<std::string> options = OptionsIn(help.out);
-  for (const char* o : {"-l", "--list", "-n", "--frames", "--raw-in", "--matrix", "--range", "-V"})  // the list was found
+  for (const char* o : {"-l", "--list", "-n", "--frames", "--raw-in", "--matrix", "--range",
+                        "-V"})  // the list was found
     ASSERT_EQ(options.count(o), 1u) << o;
   EXPECT_EQ(OptionsIn(Text(Source("tinct.1"))), options);
 
   const std::string completion = Text(Source("tinct.bash-completion"));
   // The word list offered for "-...": the quoted -W argument after the "-*)" pattern.
-  const size_t from = completion.find('"', completion.find("-*)")), to = completion.find('"', from + 1);
+  const size_t from = completion.find('"', completion.find("-*)")),
+               to = completion.find('"', from + 1);
   ASSERT_NE(to, std::string::npos);
   EXPECT_EQ(OptionsIn(completion.substr(from + 1, to - from - 1)), options);
 
@@ -103,12 +111,15 @@ TEST(TinctInstall, ManPageAndCompletionKnowTheOptionsOfHelp) {
   const struct {
     std::string words;
     std::string want;
-  } cases[] = {{"tinct --ma", "--matrix"},          {"tinct --matrix ''", "bt601 bt709 bt2020"},
-               {"tinct --range p", "pc"},           {"tinct --simd a", "auto avx2 avx512"},
+  } cases[] = {{"tinct --ma", "--matrix"},
+               {"tinct --matrix ''", "bt601 bt709 bt2020"},
+               {"tinct --range p", "pc"},
+               {"tinct --simd a", "auto avx2 avx512"},
                {"tinct in.mkv out.mkv Tinctes", "Tinctessa("}};
   for (const auto& c : cases) {
-    const std::string cmd = "source " + test_support::ShellQuote(Source("tinct.bash-completion")) +
-                            "; COMP_WORDS=(" + c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tinct; echo \"${COMPREPLY[*]}\"";
+    const std::string cmd =
+        "source " + test_support::ShellQuote(Source("tinct.bash-completion")) + "; COMP_WORDS=(" +
+        c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tinct; echo \"${COMPREPLY[*]}\"";
     const RunResult r = clitest::Run("/bin/bash", {"-c", cmd});
     EXPECT_EQ(r.out, c.want + "\n") << c.words << ": " << r.err;
   }

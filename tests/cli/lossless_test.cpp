@@ -14,11 +14,16 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Tinctora(hue=20, sat=1.2)", {"Tinctora", {}, {{"hue", AVSValue(20)}, {"sat", AVSValue(1.2f)}}}},
+    {"Tinctora(hue=20, sat=1.2)",
+     {"Tinctora", {}, {{"hue", AVSValue(20)}, {"sat", AVSValue(1.2f)}}}},
     {"Tinctora(35.5, 0.7, -12, 1.3, \"Lightness\")",
-     {"Tinctora", {AVSValue(35.5f), AVSValue(0.7f), AVSValue(-12), AVSValue(1.3f), AVSValue("Lightness")}, {}}},
+     {"Tinctora",
+      {AVSValue(35.5f), AVSValue(0.7f), AVSValue(-12), AVSValue(1.3f), AVSValue("Lightness")},
+      {}}},
     {"Tinctessa(hue=-40, bright=15, cont=0.8)",
-     {"Tinctessa", {}, {{"hue", AVSValue(-40)}, {"bright", AVSValue(15)}, {"cont", AVSValue(0.8f)}}}},
+     {"Tinctessa",
+      {},
+      {{"hue", AVSValue(-40)}, {"bright", AVSValue(15)}, {"cont", AVSValue(0.8f)}}}},
     {"Tinctivo(hue=200, sat=1.6, bright=-5)",
      {"Tinctivo", {}, {{"hue", AVSValue(200)}, {"sat", AVSValue(1.6f)}, {"bright", AVSValue(-5)}}}},
 };
@@ -64,7 +69,8 @@ TEST(Lossless, Rgb24FramesOnRequest) {
   const Bytes expected = ApplyDirect({call}, src, kW, kH, 3, kFrames);
   const std::string script = "Tinctora(sat=1.5, brightness=\"lightness\")";
   for (const char* out : {"out.bgr", "out.mkv"}) {
-    std::vector<std::string> args{"--raw-in", "--size", "48x32", "--format", "bgr24", "--rgb24", "-q"};
+    std::vector<std::string> args{"--raw-in", "--size",  "48x32", "--format",
+                                  "bgr24",    "--rgb24", "-q"};
     if (std::string(out) == "out.bgr") args.push_back("--raw");
     args.insert(args.end(), {dir / "in.bgr", dir / out, script});
     RunResult r = Tinct(args);
@@ -85,16 +91,18 @@ TEST(Lossless, ChainEqualsItsCallsInTurn) {
     RunResult r = Tinct(args);
     ASSERT_EQ(r.status, 0) << r.err;
   };
-  run(dir / "in.bgra", dir / "chain.bgra", "Tinctivo(sat=0.5).Tinctessa(bright=10, cont=1.1).Tinctora(hue=-30)");
+  run(dir / "in.bgra", dir / "chain.bgra",
+      "Tinctivo(sat=0.5).Tinctessa(bright=10, cont=1.1).Tinctora(hue=-30)");
   run(dir / "in.bgra", dir / "1.bgra", "Tinctivo(sat=0.5)");
   run(dir / "1.bgra", dir / "2.bgra", "Tinctessa(bright=10, cont=1.1)");
   run(dir / "2.bgra", dir / "3.bgra", "Tinctora(hue=-30)");
   const Bytes chained = ReadFile(dir / "chain.bgra");
   EXPECT_EQ(chained, ReadFile(dir / "3.bgra"));
-  const Bytes direct = ApplyDirect({{"Tinctivo", {}, {{"sat", AVSValue(0.5f)}}},
-                                    {"Tinctessa", {}, {{"bright", AVSValue(10)}, {"cont", AVSValue(1.1f)}}},
-                                    {"Tinctora", {}, {{"hue", AVSValue(-30)}}}},
-                                   src, kW, kH, 4, kFrames);
+  const Bytes direct =
+      ApplyDirect({{"Tinctivo", {}, {{"sat", AVSValue(0.5f)}}},
+                   {"Tinctessa", {}, {{"bright", AVSValue(10)}, {"cont", AVSValue(1.1f)}}},
+                   {"Tinctora", {}, {{"hue", AVSValue(-30)}}}},
+                  src, kW, kH, 4, kFrames);
   EXPECT_EQ(chained, direct);
 }
 
@@ -118,7 +126,8 @@ TEST(Lossless, SimdScalarGivesTheSameBytes) {
         return ReadFile(dir / "out.raw");
       };
       const Bytes scalar = run({"--simd", "scalar"});
-      EXPECT_EQ(scalar, ApplyDirect({c.call}, src, kWide, kTall, step, 2)) << c.script << ", step " << step;
+      EXPECT_EQ(scalar, ApplyDirect({c.call}, src, kWide, kTall, step, 2))
+          << c.script << ", step " << step;
       EXPECT_EQ(run({"--simd", "auto"}), scalar) << c.script << ", step " << step;
       EXPECT_EQ(run({}), scalar) << c.script << ", step " << step;
     }
@@ -129,13 +138,15 @@ TEST(Lossless, StdoutIsNutThatFfmpegReads) {
   TempDir dir;
   const Bytes src = PatternFrames(kW, kH, 4, kFrames, 5);
   WriteFile(dir / "in.bgra", src);
-  RunResult r = Tinct({"--raw-in", "--size", "48x32", "-q", dir / "in.bgra", "-", "Tinctivo(hue=90)"}, "",
-                      dir / "out.nut");
+  RunResult r =
+      Tinct({"--raw-in", "--size", "48x32", "-q", dir / "in.bgra", "-", "Tinctivo(hue=90)"}, "",
+            dir / "out.nut");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(DecodeRaw(dir / "out.nut", "bgra"),
             ApplyDirect({{"Tinctivo", {}, {{"hue", AVSValue(90)}}}}, src, kW, kH, 4, kFrames));
   // Raw frames come in on stdin too.
-  r = Tinct({"--size", "48x32", "--raw", "-q", "-", dir / "out.bgra", "Tinctivo(hue=90)"}, dir / "in.bgra");
+  r = Tinct({"--size", "48x32", "--raw", "-q", "-", dir / "out.bgra", "Tinctivo(hue=90)"},
+            dir / "in.bgra");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(DecodeRaw(dir / "out.nut", "bgra"), ReadFile(dir / "out.bgra"));
 }

@@ -8,12 +8,22 @@
 
 namespace {
 
-enum class Fault { kNullFrame, kNarrowFrame, kShortFrame, kOtherLayout, kThrows, kThrowsInt, kRaises, kNone };
+enum class Fault {
+  kNullFrame,
+  kNarrowFrame,
+  kShortFrame,
+  kOtherLayout,
+  kThrows,
+  kThrowsInt,
+  kRaises,
+  kNone
+};
 
 class Misbehaving final : public GenericVideoFilter {
  public:
   Misbehaving(const PClip& source, Fault fault) : GenericVideoFilter(source), fault_(fault) {}
-  Misbehaving(const PClip& source, const VideoInfo& vi) : GenericVideoFilter(source), fault_(Fault::kNone) {
+  Misbehaving(const PClip& source, const VideoInfo& vi)
+      : GenericVideoFilter(source), fault_(Fault::kNone) {
     this->vi = vi;
   }
 
@@ -21,16 +31,26 @@ class Misbehaving final : public GenericVideoFilter {
     if (n < 0 || n >= vi.num_frames) env->ThrowError("asked for frame %d of %d", n, vi.num_frames);
     VideoInfo other = vi;
     switch (fault_) {
-      case Fault::kNullFrame: return PVideoFrame();
-      case Fault::kNarrowFrame: other.width -= 1; return env->NewVideoFrame(other);
-      case Fault::kShortFrame: other.height -= 1; return env->NewVideoFrame(other);
+      case Fault::kNullFrame:
+        return PVideoFrame();
+      case Fault::kNarrowFrame:
+        other.width -= 1;
+        return env->NewVideoFrame(other);
+      case Fault::kShortFrame:
+        other.height -= 1;
+        return env->NewVideoFrame(other);
       case Fault::kOtherLayout:
         other.pixel_type = vi.IsRGB32() ? CS_BGR24 : CS_BGR32;
         return env->NewVideoFrame(other);
-      case Fault::kThrows: throw std::runtime_error("boom");
-      case Fault::kThrowsInt: throw 42;
-      case Fault::kRaises: env->ThrowError("Raises: cannot make frame %d", n); return PVideoFrame();
-      case Fault::kNone: break;
+      case Fault::kThrows:
+        throw std::runtime_error("boom");
+      case Fault::kThrowsInt:
+        throw 42;
+      case Fault::kRaises:
+        env->ThrowError("Raises: cannot make frame %d", n);
+        return PVideoFrame();
+      case Fault::kNone:
+        break;
     }
     return child->GetFrame(n, env);
   }
@@ -59,13 +79,15 @@ void DoubleRate(VideoInfo& vi, const AVSValue&) { vi.fps_numerator *= 2; }
 void NoFrames(VideoInfo& vi, const AVSValue&) { vi.num_frames = 0; }
 void Trim(VideoInfo& vi, const AVSValue& args) { vi.num_frames = args[1].AsInt(1); }
 
-AVSValue ThrowOnCreate(const AVSValue&, void*, IScriptEnvironment*) { throw std::runtime_error("no instance today"); }
+AVSValue ThrowOnCreate(const AVSValue&, void*, IScriptEnvironment*) {
+  throw std::runtime_error("no instance today");
+}
 
 }  // namespace
 
 // The class entry under the name the substitute host looks for on Linux.
-extern "C" __attribute__((visibility("default"))) const char* AVSC_CC tinct_substitute_host_init(
-    IScriptEnvironment* env) {
+extern "C" __attribute__((visibility("default"))) const char* AVSC_CC
+tinct_substitute_host_init(IScriptEnvironment* env) {
   env->AddFunction("NullFrame", "c", AsApplyFunc<Frames<Fault::kNullFrame>>, nullptr);
   env->AddFunction("NarrowFrame", "c", AsApplyFunc<Frames<Fault::kNarrowFrame>>, nullptr);
   env->AddFunction("ShortFrame", "c", AsApplyFunc<Frames<Fault::kShortFrame>>, nullptr);

@@ -21,24 +21,74 @@ struct NeutralCase {
   const char* pixFmt;
   std::vector<std::string> tags;   // ffmpeg options for the input's colour tags
   std::vector<std::string> given;  // tinct's --matrix, --range
-  std::string readAs, other;       // ffmpeg scale options: how the input is read, and a wrong reading
+  std::string readAs, other;  // ffmpeg scale options: how the input is read, and a wrong reading
 };
 
 const NeutralCase kCases[] = {
-    {"untagged HD 420", 1280, 720, "yuv420p", {}, {}, "in_color_matrix=auto", "in_color_matrix=bt709"},
-    {"untagged SD 444", 320, 240, "yuv444p", {}, {}, "in_color_matrix=auto", "in_color_matrix=bt709"},
-    {"tagged BT.709 HD 420", 1280, 720, "yuv420p", {"-colorspace", "bt709"}, {}, "in_color_matrix=auto",
-     "in_color_matrix=bt601"},
-    {"tagged BT.601 HD 444", 1280, 720, "yuv444p", {"-colorspace", "bt470bg"}, {}, "in_color_matrix=auto",
+    {"untagged HD 420",
+     1280,
+     720,
+     "yuv420p",
+     {},
+     {},
+     "in_color_matrix=auto",
      "in_color_matrix=bt709"},
-    {"tagged BT.709 full SD 444", 320, 240, "yuv444p", {"-colorspace", "bt709", "-color_range", "pc"}, {},
-     "in_color_matrix=auto:in_range=auto", "in_color_matrix=bt709:in_range=tv"},
-    {"tagged BT.2020 SD 420", 320, 240, "yuv420p", {"-colorspace", "bt2020nc"}, {}, "in_color_matrix=auto",
+    {"untagged SD 444",
+     320,
+     240,
+     "yuv444p",
+     {},
+     {},
+     "in_color_matrix=auto",
      "in_color_matrix=bt709"},
-    {"untagged BT.709 given", 1280, 720, "yuv420p", {}, {"--matrix", "bt709"}, "in_color_matrix=bt709",
+    {"tagged BT.709 HD 420",
+     1280,
+     720,
+     "yuv420p",
+     {"-colorspace", "bt709"},
+     {},
+     "in_color_matrix=auto",
      "in_color_matrix=bt601"},
-    {"tagged BT.709 given BT.601 full", 320, 240, "yuv444p", {"-colorspace", "bt709"}, {"--matrix", "bt601", "--range", "pc"},
-     "in_color_matrix=bt601:in_range=pc", "in_color_matrix=bt709:in_range=tv"},
+    {"tagged BT.601 HD 444",
+     1280,
+     720,
+     "yuv444p",
+     {"-colorspace", "bt470bg"},
+     {},
+     "in_color_matrix=auto",
+     "in_color_matrix=bt709"},
+    {"tagged BT.709 full SD 444",
+     320,
+     240,
+     "yuv444p",
+     {"-colorspace", "bt709", "-color_range", "pc"},
+     {},
+     "in_color_matrix=auto:in_range=auto",
+     "in_color_matrix=bt709:in_range=tv"},
+    {"tagged BT.2020 SD 420",
+     320,
+     240,
+     "yuv420p",
+     {"-colorspace", "bt2020nc"},
+     {},
+     "in_color_matrix=auto",
+     "in_color_matrix=bt709"},
+    {"untagged BT.709 given",
+     1280,
+     720,
+     "yuv420p",
+     {},
+     {"--matrix", "bt709"},
+     "in_color_matrix=bt709",
+     "in_color_matrix=bt601"},
+    {"tagged BT.709 given BT.601 full",
+     320,
+     240,
+     "yuv444p",
+     {"-colorspace", "bt709"},
+     {"--matrix", "bt601", "--range", "pc"},
+     "in_color_matrix=bt601:in_range=pc",
+     "in_color_matrix=bt709:in_range=tv"},
 };
 
 class NeutralPass : public ::testing::TestWithParam<NeutralCase> {};
@@ -51,19 +101,23 @@ TEST_P(NeutralPass, OutputIsTheScriptAppliedToFfmpegsDecoding) {
   const size_t luma = static_cast<size_t>(c.width) * c.height;
   const Bytes yuv = PatternFrames(static_cast<int>(luma + 2 * luma / chromaDiv), 1, 1, 1, 15);
   WriteFile(dir / "in.yuv", yuv);
-  std::vector<std::string> make{"-f", "rawvideo", "-pix_fmt", c.pixFmt, "-s",
-                                std::to_string(c.width) + "x" + std::to_string(c.height), "-i", dir / "in.yuv"};
+  std::vector<std::string> make{
+      "-f",     "rawvideo",    "-pix_fmt",
+      c.pixFmt, "-s",          std::to_string(c.width) + "x" + std::to_string(c.height),
+      "-i",     dir / "in.yuv"};
   make.insert(make.end(), c.tags.begin(), c.tags.end());
   make.insert(make.end(), {"-c:v", "ffv1", dir / "in.mkv"});
   Ffmpeg(make);
 
   auto ffmpegReads = [&](const std::string& how, const std::string& name) {
-    Ffmpeg({"-i", dir / "in.mkv", "-vf", "scale=" + how + ":" + kExact + ",format=bgra", "-f", "rawvideo", dir / name});
+    Ffmpeg({"-i", dir / "in.mkv", "-vf", "scale=" + how + ":" + kExact + ",format=bgra", "-f",
+            "rawvideo", dir / name});
     return ReadFile(dir / name);
   };
   const Bytes decoded = ffmpegReads(c.readAs, "ffmpeg.bgra");
   ASSERT_EQ(decoded.size(), luma * 4);
-  ASSERT_NE(decoded, ffmpegReads(c.other, "other.bgra")) << "the case does not tell the readings apart";
+  ASSERT_NE(decoded, ffmpegReads(c.other, "other.bgra"))
+      << "the case does not tell the readings apart";
 
   std::vector<std::string> args = c.given;
   args.insert(args.end(), {"-q", dir / "in.mkv", dir / "out.mkv", "Tinctora()"});
@@ -80,7 +134,8 @@ TEST_P(NeutralPass, OutputIsTheScriptAppliedToFfmpegsDecoding) {
 INSTANTIATE_TEST_SUITE_P(Cases, NeutralPass, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NeutralCase>& info) {
                            std::string n;
-                           for (const char* p = info.param.what; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(*p) ? *p : '_';
                            return n;
                          });
 
@@ -89,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NeutralPass, ::testing::ValuesIn(kCases),
 // rounding of 8-bit YUV and of Tinctora's own model.
 TEST(NeutralPass, UntaggedHdGreenStaysGreen) {
   TempDir dir;
-  Ffmpeg({"-f", "lavfi", "-i", "color=c=0x00FE00:size=1280x720", "-frames:v", "1", "-pix_fmt", "yuv420p", "-c:v",
-          "ffv1", dir / "green.mkv"});
+  Ffmpeg({"-f", "lavfi", "-i", "color=c=0x00FE00:size=1280x720", "-frames:v", "1", "-pix_fmt",
+          "yuv420p", "-c:v", "ffv1", dir / "green.mkv"});
   const RunResult r = Tinct({"-q", dir / "green.mkv", dir / "out.png", "Tinctora()"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Bytes rgb = DecodeRaw(dir / "out.png", "rgb24");

@@ -1,12 +1,11 @@
 // No spelling of the output, and no redirection of stdout, replaces a file the input is read
 // from; a sequence is committed whole or not at all.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 
@@ -38,9 +37,10 @@ std::map<std::string, Bytes> Snapshot(const std::string& root, const std::string
 // s/img_001.png .. s/img_003.png, c.nut, and links to both.
 void MakeInputs(const TempDir& dir) {
   mkdir((dir / "s").c_str(), 0755);
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-start_number", "1", dir / "s/img_%03d.png"});
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-c:v", "rawvideo", "-pix_fmt", "bgra",
-          dir / "c.nut"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-start_number", "1",
+          dir / "s/img_%03d.png"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-c:v", "rawvideo",
+          "-pix_fmt", "bgra", dir / "c.nut"});
   ASSERT_EQ(symlink("s/img_002.png", (dir / "soft.png").c_str()), 0);
   ASSERT_EQ(link((dir / "c.nut").c_str(), (dir / "hard.nut").c_str()), 0);
 }
@@ -48,7 +48,8 @@ void MakeInputs(const TempDir& dir) {
 struct OverwriteCase {
   const char* what;
   const char* input;
-  const char* output;  // relative to the folder; "@/x": its absolute path; "-": stdout, appended to `appendTo`
+  const char* output;  // relative to the folder; "@/x": its absolute path; "-": stdout, appended to
+                       // `appendTo`
   const char* appendTo = "";
 };
 
@@ -96,17 +97,21 @@ std::string CaseName(const char* what) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, Overwrite, ::testing::ValuesIn(kOverwrites),
-                         [](const ::testing::TestParamInfo<OverwriteCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<OverwriteCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 TEST(SequenceCommit, AFolderInTheWayStopsItBeforeAnyFileMoves) {
   TempDir dir;
   mkdir((dir / "q").c_str(), 0755);
-  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "6", "-start_number", "1", dir / "q/o_%03d.png"});
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "6", "-start_number", "1",
+          dir / "q/o_%03d.png"});
   mkdir((dir / "o_004.png").c_str(), 0755);
   const auto before = Snapshot(dir.path());
   RunResult r = Tinct({"-q", dir / "q/o_%03d.png", dir / "o_%03d.png", "Tinctora"});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("o_004.png': a folder of that name is in the way"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("o_004.png': a folder of that name is in the way"), std::string::npos)
+      << r.err;
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 

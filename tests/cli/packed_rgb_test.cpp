@@ -36,7 +36,8 @@ TEST(PackedMove, SameBytesAsSwscale) {
       // Padded pitches with random bytes in the padding: only the pixels may be compared.
       const int srcPitch = width * p.srcStep + 13, dstPitch = width * p.dstStep + 64;
       const std::vector<uint8_t> src = Random(static_cast<size_t>(srcPitch) * height, width);
-      std::vector<uint8_t> viaSwscale(static_cast<size_t>(dstPitch) * height, 0xa5), moved = viaSwscale;
+      std::vector<uint8_t> viaSwscale(static_cast<size_t>(dstPitch) * height, 0xa5),
+          moved = viaSwscale;
 
       Converter c(width, height, p.src, rgb, p.dst, rgb);
       const uint8_t* sp[4] = {src.data()};
@@ -49,7 +50,8 @@ TEST(PackedMove, SameBytesAsSwscale) {
       for (int y = 0; y < height; ++y)
         for (int b = 0; b < width * p.dstStep; ++b)
           ASSERT_EQ(moved[y * dstPitch + b], viaSwscale[y * dstPitch + b])
-              << "format " << p.src << " -> " << p.dst << ", width " << width << ", row " << y << ", byte " << b;
+              << "format " << p.src << " -> " << p.dst << ", width " << width << ", row " << y
+              << ", byte " << b;
       // Nothing written past the row.
       for (int y = 0; y < height; ++y)
         for (int b = width * p.dstStep; b < dstPitch; ++b) ASSERT_EQ(moved[y * dstPitch + b], 0xa5);
@@ -61,7 +63,8 @@ TEST(PackedMove, OpaqueAlphaInPlaceIsTheBgr0ToBgraMove) {
   const int width = 37, height = 4, pitch = width * 4 + 20;
   const std::vector<uint8_t> src = Random(static_cast<size_t>(pitch) * height, 99);
   std::vector<uint8_t> moved(src.size(), 0), inPlace = src;
-  PackedMove(AV_PIX_FMT_BGR0, src.data(), pitch, AV_PIX_FMT_BGRA, moved.data(), pitch, width, height);
+  PackedMove(AV_PIX_FMT_BGR0, src.data(), pitch, AV_PIX_FMT_BGRA, moved.data(), pitch, width,
+             height);
   FillOpaqueAlpha(inPlace.data(), pitch, width, height);
   for (int y = 0; y < height; ++y)
     for (int b = 0; b < pitch; ++b) {

@@ -62,7 +62,8 @@ TEST_P(Estimate, NoneAtFirstThenCloseToTheTruth) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Estimate, ::testing::ValuesIn(kRuns), [](const auto& info) {
   std::string n;
-  for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = info.param.what; *p; ++p)
+    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });
 

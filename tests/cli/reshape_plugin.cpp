@@ -15,12 +15,14 @@ class Reshaped final : public GenericVideoFilter {
 };
 
 AVSValue Reshape(const AVSValue& args, void*, IScriptEnvironment*) {
-  return AVSValue(static_cast<IClip*>(new Reshaped(args[0].AsClip(), args[1].AsInt(0), args[2].AsInt(0), args[3].AsBool(false))));
+  return AVSValue(static_cast<IClip*>(
+      new Reshaped(args[0].AsClip(), args[1].AsInt(0), args[2].AsInt(0), args[3].AsBool(false))));
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const char* AVSC_CC tinct_substitute_host_init(IScriptEnvironment* env) {
+extern "C" __attribute__((visibility("default"))) const char* AVSC_CC
+tinct_substitute_host_init(IScriptEnvironment* env) {
   env->AddFunction("Reshape", "c[dw]i[dh]i[type]b", AsApplyFunc<Reshape>, nullptr);
   return nullptr;
 }

@@ -13,17 +13,21 @@ namespace {
 // tinct with pthread_create refused after `allowed` threads.
 RunResult WithThreads(int allowed, const std::vector<std::string>& args) {
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  std::vector<std::string> all{"LD_PRELOAD=" + std::string(REFUSE_THREADS),
-                               "TINCT_TEST_THREADS=" + std::to_string(allowed),
-                               "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
-                               TINCT_EXE, "--plugin", TINCT_PLUGIN_FILE};
+  std::vector<std::string> all{
+      "LD_PRELOAD=" + std::string(REFUSE_THREADS),
+      "TINCT_TEST_THREADS=" + std::to_string(allowed),
+      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+      TINCT_EXE,
+      "--plugin",
+      TINCT_PLUGIN_FILE};
   all.insert(all.end(), args.begin(), args.end());
   return Run("/usr/bin/env", all);
 }
 
 // tinct under `limits` (ulimit options), through the shell.
 RunResult Limited(const std::string& limits, const std::vector<std::string>& args) {
-  std::vector<std::string> all{"-c", limits + " && exec \"$0\" \"$@\"", TINCT_EXE, "--plugin", TINCT_PLUGIN_FILE};
+  std::vector<std::string> all{"-c", limits + " && exec \"$0\" \"$@\"", TINCT_EXE, "--plugin",
+                               TINCT_PLUGIN_FILE};
   all.insert(all.end(), args.begin(), args.end());
   return Run("/bin/sh", all);
 }
@@ -43,7 +47,8 @@ struct ThreadCase {
   bool succeeds;        // else "cannot start a thread"
 };
 
-// Raw frames in, .nut or .bmp out: FFmpeg starts no threads of its own, so every one counted is tinct's.
+// Raw frames in, .nut or .bmp out: FFmpeg starts no threads of its own, so every one counted is
+// tinct's.
 const ThreadCase kThreads[] = {
     {"no reader", "1", "o.nut", 0, false},
     {"reader but no worker", "1", "o.nut", 1, false},
@@ -62,8 +67,9 @@ TEST_P(RefusedThreads, FewerWorkersOrOneLineError) {
   const Bytes pattern = PatternFrames(w, h, 4, frames, 3);
   WriteFile(dir / "in.raw", pattern);
   const std::vector<std::string> before = dir.Entries();
-  const RunResult r = WithThreads(c.allowed, {"-q", "-t", c.threads, "--raw-in", "--size", "64x48", dir / "in.raw",
-                                              dir / c.output, "Tinctora(hue=40, sat=1.3)"});
+  const RunResult r =
+      WithThreads(c.allowed, {"-q", "-t", c.threads, "--raw-in", "--size", "64x48", dir / "in.raw",
+                              dir / c.output, "Tinctora(hue=40, sat=1.3)"});
   if (!c.succeeds) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "tinct: cannot start a thread: Resource temporarily unavailable\n");
@@ -73,9 +79,10 @@ TEST_P(RefusedThreads, FewerWorkersOrOneLineError) {
   }
   ASSERT_EQ(r.status, 0) << r.err;
   const bool still = std::string(c.output) == "o.bmp";
-  const Bytes expected = ApplyDirect({{"Tinctora", {AVSValue(40), AVSValue(1.3)}, {}}},
-                                     still ? Bytes(pattern.begin(), pattern.begin() + w * h * 4) : pattern, w, h, 4,
-                                     still ? 1 : frames);
+  const Bytes expected =
+      ApplyDirect({{"Tinctora", {AVSValue(40), AVSValue(1.3)}, {}}},
+                  still ? Bytes(pattern.begin(), pattern.begin() + w * h * 4) : pattern, w, h, 4,
+                  still ? 1 : frames);
   const Bytes out = DecodeRaw(dir / c.output, "bgra");
   ASSERT_EQ(out.size(), expected.size());
   // The picture format keeps no alpha: compare colour bytes.
@@ -100,7 +107,8 @@ TEST(ChainLimits, SmallStack) {
   TempDir dir;
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "1", dir / "in.png"});
   const std::string chain = Chain(1000, "Tinctora(1)");
-  const RunResult small = Limited("ulimit -s 64", {"-q", "-t", "2", dir / "in.png", dir / "small.png", chain});
+  const RunResult small =
+      Limited("ulimit -s 64", {"-q", "-t", "2", dir / "in.png", dir / "small.png", chain});
   ASSERT_EQ(small.status, 0) << small.err;
   const RunResult usual = Tinct({"-q", "-t", "2", dir / "in.png", dir / "usual.png", chain});
   ASSERT_EQ(usual.status, 0) << usual.err;
@@ -116,10 +124,11 @@ TEST(ChainLimits, MemoryRunsOutWhileBuilt) {
   TempDir dir;
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "1", dir / "in.png"});
   const std::vector<std::string> before = dir.Entries();
-  const RunResult r =
-      Limited("ulimit -s 64 && ulimit -v 1200000", {"-q", dir / "in.png", dir / "out.png", Chain(4000, "Tinctora")});
+  const RunResult r = Limited("ulimit -s 64 && ulimit -v 1200000",
+                              {"-q", dir / "in.png", dir / "out.png", Chain(4000, "Tinctora")});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(": Tinctora: not enough memory for a filter instance\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": Tinctora: not enough memory for a filter instance\n"), std::string::npos)
+      << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(dir.Entries(), before);
 }
@@ -139,7 +148,7 @@ struct MemoryCase {
 // Large frames under an address-space limit: whichever allocation is refused first (the
 // source's, a frame's, the encoder's), the run ends with one line saying memory ran out.
 const MemoryCase kMemory[] = {
-    {"600000", "1", "o.mkv"}, {"600000", "4", "o.mkv"},   {"600000", "1", "o.png"},
+    {"600000", "1", "o.mkv"}, {"600000", "4", "o.mkv"},  {"600000", "1", "o.png"},
     {"600000", "4", "o.png"}, {"1200000", "1", "o.mkv"}, {"1200000", "4", "o.mkv"},
 };
 
@@ -151,9 +160,10 @@ TEST_P(MemoryLimit, OneLineSaysMemoryNothingLeft) {
 #endif
   const MemoryCase& c = GetParam();
   TempDir dir;
-  const RunResult r = Limited(std::string("ulimit -v ") + c.limitKb,
-                              {"-q", "-t", c.threads, "lavfi:color=size=6000x6000:rate=25:duration=1", dir / c.output,
-                               "Tinctora"});
+  const RunResult r =
+      Limited(std::string("ulimit -v ") + c.limitKb,
+              {"-q", "-t", c.threads, "lavfi:color=size=6000x6000:rate=25:duration=1",
+               dir / c.output, "Tinctora"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(r.err.rfind("tinct: ", 0), 0u) << r.err;
@@ -164,8 +174,8 @@ TEST_P(MemoryLimit, OneLineSaysMemoryNothingLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryLimit, ::testing::ValuesIn(kMemory),
                          [](const ::testing::TestParamInfo<MemoryCase>& info) {
-                           std::string n = std::string(info.param.limitKb) + "kB_" + info.param.threads + "_threads_" +
-                                           info.param.output;
+                           std::string n = std::string(info.param.limitKb) + "kB_" +
+                                           info.param.threads + "_threads_" + info.param.output;
                            for (char& ch : n)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;

@@ -8,7 +8,9 @@ namespace {
 using Kind = ScriptValue::Kind;
 
 TEST(Script, ChainOfCallsWithNamedAndPositionalArguments) {
-  auto calls = ParseScript("  Tinctivo(sat=0.5) .Tinctessa( 10 , -2.5e1, cont = +1.1 ).Tinctora(brightness=\"Value\")\n");
+  auto calls = ParseScript(
+      "  Tinctivo(sat=0.5) .Tinctessa( 10 , -2.5e1, cont = +1.1 "
+      ").Tinctora(brightness=\"Value\")\n");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].name, "Tinctivo");
   EXPECT_EQ(calls[0].column, 3);
@@ -40,13 +42,17 @@ TEST(Script, NumbersAtTheEdges) {
     double value;
   };
   const Case cases[] = {
-      {"2147483647", Kind::Int, 2147483647.0}, {"-2147483648", Kind::Int, -2147483648.0},
-      {".25", Kind::Float, 0.25},              {"-0.0", Kind::Float, 0.0},
-      {"3e38", Kind::Float, 3e38f},            {"1e-60", Kind::Float, 0.0},
+      {"2147483647", Kind::Int, 2147483647.0},
+      {"-2147483648", Kind::Int, -2147483648.0},
+      {".25", Kind::Float, 0.25},
+      {"-0.0", Kind::Float, 0.0},
+      {"3e38", Kind::Float, 3e38f},
+      {"1e-60", Kind::Float, 0.0},
       {"1E2", Kind::Float, 100.0},
       // Judged after rounding to float: the usual spelling of the largest float, and one
       // just above it that still rounds to it.
-      {"3.4028235e38", Kind::Float, 3.4028234663852886e38}, {"-3.4028235e38", Kind::Float, -3.4028234663852886e38},
+      {"3.4028235e38", Kind::Float, 3.4028234663852886e38},
+      {"-3.4028235e38", Kind::Float, -3.4028234663852886e38},
       {"3.40282356e38", Kind::Float, 3.4028234663852886e38},
   };
   for (const Case& c : cases) {
@@ -54,7 +60,8 @@ TEST(Script, NumbersAtTheEdges) {
     ASSERT_EQ(calls[0].args.size(), 1u) << c.text;
     const ScriptValue& v = calls[0].args[0].value;
     EXPECT_EQ(v.kind, c.kind) << c.text;
-    EXPECT_EQ(c.kind == Kind::Int ? static_cast<double>(v.i) : static_cast<double>(v.f), c.value) << c.text;
+    EXPECT_EQ(c.kind == Kind::Int ? static_cast<double>(v.i) : static_cast<double>(v.f), c.value)
+        << c.text;
   }
 }
 
@@ -100,7 +107,8 @@ TEST(Script, ErrorsNameTheColumnAndWhatWasExpected) {
       {"Tinctora(brightness=\"value)", 21, "string not closed"},
       {"Tinctora(hue=1, 2)", 17, "expected a named argument (name=value) after a named one"},
       {"Tinctora(hue=1, hue=2)", 17, "argument 'hue' given twice"},
-      {"Tinctora(hue)", 10, "expected a number, a double-quoted string, true or false, found 'hue'"},
+      {"Tinctora(hue)", 10,
+       "expected a number, a double-quoted string, true or false, found 'hue'"},
       {"Tinctora().", 12, "expected a function name, found the end of the script"},
       {"Tinctora() x", 12, "expected '.' and a further call, or the end of the script, found 'x'"},
       {"9Tinctora()", 1, "expected a function name"},
@@ -112,8 +120,10 @@ TEST(Script, ErrorsNameTheColumnAndWhatWasExpected) {
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const ScriptSyntaxError& e) {
       EXPECT_EQ(e.column(), c.column) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text << ": " << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("column " + std::to_string(c.column) + ": ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.text << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("column " + std::to_string(c.column) + ": ", 0), 0u)
+          << e.what();
     }
   }
 }

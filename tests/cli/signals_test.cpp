@@ -1,6 +1,7 @@
 // Signals, the file-size limit and a full filesystem end a run with the documented status,
 // one line on stderr and nothing left beside the output: no temporary file or folder.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,12 +9,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 
@@ -29,10 +28,10 @@ std::string Text(const std::string& path) {
 struct SignalCase {
   const char* what;
   const char* output;
-  std::vector<int> signals;  // sent in turn
-  int gapMs;                 // between them
-  std::vector<int> statuses; // any of these
-  bool fault = false;        // a sanitizer reports it at length
+  std::vector<int> signals;   // sent in turn
+  int gapMs;                  // between them
+  std::vector<int> statuses;  // any of these
+  bool fault = false;         // a sanitizer reports it at length
 };
 
 // The status a fault ends with: the default action's, or AddressSanitizer's own exit after
@@ -76,7 +75,8 @@ TEST_P(Signals, ExitStatusAndNothingLeft) {
   TempDir dir;
   SpawnOptions options;
   options.stderrPath = dir.path() + ".err";
-  const pid_t pid = SpawnTinct({"-q", "lavfi:testsrc2=size=320x240:rate=25", dir / c.output, "Tinctora(hue=10)"}, options);
+  const pid_t pid = SpawnTinct(
+      {"-q", "lavfi:testsrc2=size=320x240:rate=25", dir / c.output, "Tinctora(hue=10)"}, options);
   ASSERT_TRUE(WaitForEntry(dir, "."));
   std::this_thread::sleep_for(std::chrono::milliseconds(150));  // frames are being written
   for (size_t i = 0; i < c.signals.size(); ++i) {
@@ -85,7 +85,8 @@ TEST_P(Signals, ExitStatusAndNothingLeft) {
   }
   const Finished f = WaitFor(pid);
   const std::string err = Text(options.stderrPath);
-  EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), f.status), c.statuses.end()) << f.status << " " << err;
+  EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), f.status), c.statuses.end())
+      << f.status << " " << err;
   if (!c.fault) {
     EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
@@ -121,7 +122,8 @@ TEST(Signals, StalledStdinStillEndsAtOnce) {
   SpawnOptions options;
   options.stdinPath = fifo;
   options.stderrPath = dir.path() + ".err";
-  const pid_t pid = SpawnTinct({"-q", "-t", "4", "--size", "8x8", "-", dir / "o.mkv", "Tinctora"}, options);
+  const pid_t pid =
+      SpawnTinct({"-q", "-t", "4", "--size", "8x8", "-", dir / "o.mkv", "Tinctora"}, options);
   ASSERT_TRUE(WaitForEntry(dir, ".o.mkv.tinct-"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(pid, SIGTERM);
@@ -160,8 +162,8 @@ TEST_P(FileSizeLimit, WriteFailsWithOneLineAndNothingLeft) {
   SpawnOptions options;
   options.stderrPath = dir.path() + ".err";
   options.fileSizeLimit = c.fileSizeLimit;
-  const Finished f =
-      WaitFor(SpawnTinct({"-q", "lavfi:testsrc2=size=640x480:duration=2", dir / c.output, "Tinctora"}, options));
+  const Finished f = WaitFor(SpawnTinct(
+      {"-q", "lavfi:testsrc2=size=640x480:duration=2", dir / c.output, "Tinctora"}, options));
   const std::string err = Text(options.stderrPath);
   EXPECT_EQ(f.status, 1) << err;
   EXPECT_NE(err.find("File too large"), std::string::npos) << err;
@@ -171,7 +173,8 @@ TEST_P(FileSizeLimit, WriteFailsWithOneLineAndNothingLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Each, FileSizeLimit, ::testing::ValuesIn(kLimits),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
-                           return std::string(info.param.output[2] == '%' ? "Sequence" : info.param.output + 2);
+                           return std::string(info.param.output[2] == '%' ? "Sequence"
+                                                                          : info.param.output + 2);
                          });
 
 // A small tmpfs, where this machine lets the tests mount one.
@@ -180,9 +183,11 @@ TEST(FullDisk, WriteFailsWithOneLineAndNothingLeft) {
   const std::string mnt = dir / "mnt";
   mkdir(mnt.c_str(), 0755);
   if (mount("tinct-test", mnt.c_str(), "tmpfs", 0, "size=32k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount rights): " << std::strerror(errno);
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount rights): "
+                 << std::strerror(errno);
   for (const char* out : {"o.mkv", "o.png", "o_%03d.png"}) {
-    RunResult r = Tinct({"-q", "lavfi:testsrc2=size=640x480:duration=2", mnt + "/" + out, "Tinctora"});
+    RunResult r =
+        Tinct({"-q", "lavfi:testsrc2=size=640x480:duration=2", mnt + "/" + out, "Tinctora"});
     EXPECT_EQ(r.status, 1) << out << ": " << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << out << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -1,10 +1,10 @@
+#include "core/frame_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-#include "core/frame_walk.h"
 
 namespace tinct {
 namespace {
@@ -30,7 +30,9 @@ struct Fixture {
     const size_t first = pitch < 0 ? size_t(absPitch) * (height - 1) : 0;
     return bytes.data() + first + ptrdiff_t(y) * pitch + x * step;
   }
-  FrameView view() { return FrameView{height > 0 ? at(0, 0) : nullptr, pitch, rowSize, height, step}; }
+  FrameView view() {
+    return FrameView{height > 0 ? at(0, 0) : nullptr, pitch, rowSize, height, step};
+  }
 
   int rowSize, height, step, absPitch, pitch;
   std::vector<uint8_t> bytes;
@@ -69,21 +71,20 @@ TEST_P(FrameWalk, TouchesExactlyTheColourBytesOfWholePixels) {
   EXPECT_EQ(f.bytes, w.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, FrameWalk,
-    ::testing::Values(WalkCase{"rgb24_tight", 5, 3, 3, 15, 0},
-                      WalkCase{"rgb32_tight_alpha_kept", 5, 3, 4, 20, 0},
-                      WalkCase{"rgb24_padded", 5, 4, 3, 32, 0},
-                      WalkCase{"rgb32_padded", 3, 4, 4, 64, 0},
-                      WalkCase{"rgb24_one_wide_pitch16", 1, 6, 3, 16, 0},
-                      WalkCase{"rgb32_one_wide", 1, 6, 4, 16, 0},
-                      WalkCase{"rgb24_bottom_up", 4, 5, 3, -16, 0},
-                      WalkCase{"rgb32_bottom_up", 4, 5, 4, -32, 0},
-                      WalkCase{"rgb24_partial_pixel_1", 2, 3, 3, 16, 1},
-                      WalkCase{"rgb24_partial_pixel_2", 2, 3, 3, 16, 2},
-                      WalkCase{"rgb32_partial_pixel_3", 2, 3, 4, 16, 3},
-                      WalkCase{"rgb24_less_than_a_pixel", 0, 2, 3, 8, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, FrameWalk,
+                         ::testing::Values(WalkCase{"rgb24_tight", 5, 3, 3, 15, 0},
+                                           WalkCase{"rgb32_tight_alpha_kept", 5, 3, 4, 20, 0},
+                                           WalkCase{"rgb24_padded", 5, 4, 3, 32, 0},
+                                           WalkCase{"rgb32_padded", 3, 4, 4, 64, 0},
+                                           WalkCase{"rgb24_one_wide_pitch16", 1, 6, 3, 16, 0},
+                                           WalkCase{"rgb32_one_wide", 1, 6, 4, 16, 0},
+                                           WalkCase{"rgb24_bottom_up", 4, 5, 3, -16, 0},
+                                           WalkCase{"rgb32_bottom_up", 4, 5, 4, -32, 0},
+                                           WalkCase{"rgb24_partial_pixel_1", 2, 3, 3, 16, 1},
+                                           WalkCase{"rgb24_partial_pixel_2", 2, 3, 3, 16, 2},
+                                           WalkCase{"rgb32_partial_pixel_3", 2, 3, 4, 16, 3},
+                                           WalkCase{"rgb24_less_than_a_pixel", 0, 2, 3, 8, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameWalk, OneWideRgb24WithPitch16TouchesThreeBytesPerRow) {
   Fixture f(1, 2, 3, 16);
@@ -98,8 +99,8 @@ TEST(FrameWalk, OneWideRgb24WithPitch16TouchesThreeBytesPerRow) {
 TEST(FrameWalk, EmptyOrNegativeSizesTouchNothing) {
   uint8_t bytes[16];
   for (auto& b : bytes) b = kSentinel;
-  const FrameView views[] = {{bytes, 16, 12, 0, 3}, {bytes, 16, 12, -1, 3}, {bytes, 16, 0, 1, 4},
-                             {bytes, 16, -4, 1, 4}};
+  const FrameView views[] = {
+      {bytes, 16, 12, 0, 3}, {bytes, 16, 12, -1, 3}, {bytes, 16, 0, 1, 4}, {bytes, 16, -4, 1, 4}};
   int calls = 0;
   for (const FrameView& v : views)
     ProcessFrame(v, [&](int b, int g, int r) {

@@ -19,12 +19,12 @@ struct HueTable {
 
 TEST(HueFromDiff, WorkedEntries) {
   const HueTable zero(0.0);
-  EXPECT_EQ(zero.at(37, 125), 18);    // 17.76
-  EXPECT_EQ(zero.at(-2, 200), -1);    // -0.6 rounds away from zero
+  EXPECT_EQ(zero.at(37, 125), 18);  // 17.76
+  EXPECT_EQ(zero.at(-2, 200), -1);  // -0.6 rounds away from zero
   EXPECT_EQ(zero.at(255, 255), 60);
   EXPECT_EQ(zero.at(-255, 255), -60);
-  EXPECT_EQ(zero.at(1, 120), 1);      // exactly 0.5 goes up
-  EXPECT_EQ(zero.at(-1, 120), -1);    // exactly -0.5 goes down
+  EXPECT_EQ(zero.at(1, 120), 1);    // exactly 0.5 goes up
+  EXPECT_EQ(zero.at(-1, 120), -1);  // exactly -0.5 goes down
   for (int c = 0; c < 256; ++c) EXPECT_EQ(zero.at(0, c), 0) << c;
 }
 
@@ -54,8 +54,8 @@ TEST(HueSector, EntriesAndWholeTable) {
 TEST(NormaliseHue, NonNegativeRemainder) {
   const struct {
     int32_t in, out;
-  } cases[] = {{0, 0}, {359, 359}, {360, 0}, {725, 5}, {-1, 359}, {-360, 0}, {-361, 359},
-               {-720, 0}, {31380, 60}, {-31380, 300}};
+  } cases[] = {{0, 0},    {359, 359},  {360, 0},  {725, 5},    {-1, 359},
+               {-360, 0}, {-361, 359}, {-720, 0}, {31380, 60}, {-31380, 300}};
   for (const auto& c : cases) EXPECT_EQ(NormaliseHue(c.in), c.out) << c.in;
 }
 
@@ -68,8 +68,8 @@ int64_t UnreducedEntry(double hue, int r, int c) {
 
 TEST(ReduceHue, ChangesNoPixelForScriptFloats) {
   // Float hues beyond the reduction threshold, up to the int32 range the unreduced table had.
-  const float hues[] = {15841.0f, 15840.5f, -15841.25f, 100000.3f, -123456.7f,
-                        8388607.5f, 1e9f, -2.1e9f, 2147483520.0f};
+  const float hues[] = {15841.0f,   15840.5f, -15841.25f, 100000.3f,    -123456.7f,
+                        8388607.5f, 1e9f,     -2.1e9f,    2147483520.0f};
   for (const float h : hues) {
     const double hue = h;
     const HueTable t(hue);

@@ -24,17 +24,18 @@ const Parameters kDefault{};
 
 INSTANTIATE_TEST_SUITE_P(
     Worked, IntensityExample,
-    ::testing::Values(Case{"red_keeps", kDefault, kIntensity, {255, 0, 0}, {255, 0, 0}},
-                      Case{"orange_keeps", kDefault, kIntensity, {200, 100, 50}, {200, 100, 50}},
-                      Case{"white_keeps", kDefault, kIntensity, {255, 255, 255}, {255, 255, 255}},
-                      Case{"black_keeps", kDefault, kIntensity, {0, 0, 0}, {0, 0, 0}},
-                      Case{"cyanish_rounds", kDefault, kIntensity, {0, 190, 200}, {0, 191, 199}},
-                      Case{"near_cyan_rounds", kDefault, kIntensity, {0, 255, 253}, {0, 254, 254}},
-                      Case{"blue_whole_degrees", kDefault, kIntensity, {0, 2, 221}, {0, 4, 221}},
-                      Case{"hue120", {120, 1, 0, 1}, kIntensity, {255, 0, 0}, {0, 255, 0}},
-                      Case{"sat0_mean", {0, 0, 0, 1}, kIntensity, {200, 100, 50}, {117, 117, 117}},
-                      Case{"sat2", {0, 2, 0, 1}, kIntensity, {200, 100, 50}, {255, 83, 0}},
-                      Case{"bright20_grey", {0, 1, 20, 1}, kIntensity, {100, 100, 100}, {120, 120, 120}}),
+    ::testing::Values(
+        Case{"red_keeps", kDefault, kIntensity, {255, 0, 0}, {255, 0, 0}},
+        Case{"orange_keeps", kDefault, kIntensity, {200, 100, 50}, {200, 100, 50}},
+        Case{"white_keeps", kDefault, kIntensity, {255, 255, 255}, {255, 255, 255}},
+        Case{"black_keeps", kDefault, kIntensity, {0, 0, 0}, {0, 0, 0}},
+        Case{"cyanish_rounds", kDefault, kIntensity, {0, 190, 200}, {0, 191, 199}},
+        Case{"near_cyan_rounds", kDefault, kIntensity, {0, 255, 253}, {0, 254, 254}},
+        Case{"blue_whole_degrees", kDefault, kIntensity, {0, 2, 221}, {0, 4, 221}},
+        Case{"hue120", {120, 1, 0, 1}, kIntensity, {255, 0, 0}, {0, 255, 0}},
+        Case{"sat0_mean", {0, 0, 0, 1}, kIntensity, {200, 100, 50}, {117, 117, 117}},
+        Case{"sat2", {0, 2, 0, 1}, kIntensity, {200, 100, 50}, {255, 83, 0}},
+        Case{"bright20_grey", {0, 1, 20, 1}, kIntensity, {100, 100, 100}, {120, 120, 120}}),
     testing::PixelCaseName);
 
 TEST(Thirds, TableAndClampedReads) {

@@ -121,16 +121,11 @@ TEST(OverflowPath, ChosenOnlyWhereNeeded) {
     Model model;
     bool wide;
   } cases[] = {
-      {{0, 1, 0, 1}, Model::kValue, false},
-      {{0, 10, 255, 10}, Model::kValue, false},
-      {{0, 10, -255, 10}, Model::kLightness, false},
-      {{0, -0.12, 0, 1}, Model::kValue, false},
-      {{0, -0.13, 0, 1}, Model::kValue, true},
-      {{0, -0.06, 0, 1}, Model::kLightness, false},
-      {{0, -0.07, 0, 1}, Model::kLightness, true},
-      {{0, 16, 0, 1}, Model::kLightness, false},
-      {{0, 16.2, 0, 1}, Model::kLightness, true},
-      {{0, 32, 0, 1}, Model::kValue, false},
+      {{0, 1, 0, 1}, Model::kValue, false},          {{0, 10, 255, 10}, Model::kValue, false},
+      {{0, 10, -255, 10}, Model::kLightness, false}, {{0, -0.12, 0, 1}, Model::kValue, false},
+      {{0, -0.13, 0, 1}, Model::kValue, true},       {{0, -0.06, 0, 1}, Model::kLightness, false},
+      {{0, -0.07, 0, 1}, Model::kLightness, true},   {{0, 16, 0, 1}, Model::kLightness, false},
+      {{0, 16.2, 0, 1}, Model::kLightness, true},    {{0, 32, 0, 1}, Model::kValue, false},
       {{0, 32.2, 0, 1}, Model::kValue, true},
   };
   for (const auto& c : cases) {

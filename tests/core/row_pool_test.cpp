@@ -1,13 +1,13 @@
 // The row pool: every part of a job run once, for several thread counts and awkward counts, and
 // callers arriving at once each getting their whole job done.
+#include "core/row_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include "core/row_pool.h"
 
 namespace tinct {
 namespace {
@@ -21,7 +21,8 @@ void ExpectEachUnitOnce(RowPool& pool, size_t count) {
     ASSERT_LE(last, count);
     for (size_t i = first; i < last; ++i) ++visits[i];
   });
-  for (size_t i = 0; i < count; ++i) ASSERT_EQ(visits[i].load(), 1) << "unit " << i << " of " << count;
+  for (size_t i = 0; i < count; ++i)
+    ASSERT_EQ(visits[i].load(), 1) << "unit " << i << " of " << count;
 }
 
 TEST(RowPool, EveryUnitOnceForEachThreadCount) {

@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string m = argv[1];
-  const Model model = m == "tinctora" ? Model::kTinctora : m == "tinctessa" ? Model::kTinctessa : Model::kTinctivo;
+  const Model model = m == "tinctora"    ? Model::kTinctora
+                      : m == "tinctessa" ? Model::kTinctessa
+                                         : Model::kTinctivo;
   if (m != Describe(model).name) {
     std::fprintf(stderr, "no filter %s\n", argv[1]);
     return 2;
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
   Instance inst(model, 1, 1);
   for (int a = 2; a < argc; ++a) {
     const char* eq = std::strchr(argv[a], '=');
-    const std::string name = eq ? std::string(argv[a], static_cast<size_t>(eq - argv[a])) : std::string(argv[a]);
+    const std::string name =
+        eq ? std::string(argv[a], static_cast<size_t>(eq - argv[a])) : std::string(argv[a]);
     int index = -1;
     for (int i = 0; i < count && index < 0; ++i) {
       if (name == DescribeParam(model, i)->name) index = i;

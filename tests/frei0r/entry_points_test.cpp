@@ -1,11 +1,11 @@
 // What a host learns from each filter: names, types, parameters, defaults, sizes accepted.
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "loaded_filter.h"
 #include "tests/support/simd_environment.h"
@@ -131,10 +131,10 @@ TEST(Switch, TextAsHostsWriteIt) {
     const char* text;
     const char* reads;
   } kCases[] = {
-      {"yes", "yes"}, {"no", "no"},   {"true", "yes"},  {"false", "no"}, {"TRUE", "yes"}, {"Off", "no"},
-      {"on", "yes"},  {"n", "no"},    {"y", "yes"},     {"0", "no"},     {"1", "yes"},    {"0.49", "no"},
-      {"0.5", "yes"}, {"0.0", "no"},  {"maybe", "no"},  {"1.0", "yes"},  {"", "yes"},     {"1x", "yes"},
-      {"nan", "yes"},
+      {"yes", "yes"}, {"no", "no"},   {"true", "yes"}, {"false", "no"}, {"TRUE", "yes"},
+      {"Off", "no"},  {"on", "yes"},  {"n", "no"},     {"y", "yes"},    {"0", "no"},
+      {"1", "yes"},   {"0.49", "no"}, {"0.5", "yes"},  {"0.0", "no"},   {"maybe", "no"},
+      {"1.0", "yes"}, {"", "yes"},    {"1x", "yes"},   {"nan", "yes"},
   };
   constexpr int kSwitch = 4;
   for (const auto& c : kCases) {
@@ -157,7 +157,8 @@ TEST_P(EntryPoints, AnySizeFromOneByOneUp) {
   for (auto [w, h] : {std::pair{1u, 1u}, {3u, 1u}, {1u, 5u}, {4100u, 1u}}) {
     f0r_instance_t inst = f.construct(w, h);
     ASSERT_NE(inst, nullptr) << w << "x" << h;
-    std::vector<uint32_t> in(static_cast<size_t>(w) * h, 0x80FF2040u), out(in.size() + 1, 0xDEADBEEFu);
+    std::vector<uint32_t> in(static_cast<size_t>(w) * h, 0x80FF2040u),
+        out(in.size() + 1, 0xDEADBEEFu);
     double hue = 0.75;
     f.set_param_value(inst, &hue, 0);
     f.update(inst, 0.0, in.data(), out.data());
@@ -178,7 +179,8 @@ TEST_P(EntryPoints, UnknownSimdLevelRefusesTheInstance) {
   ::testing::internal::CaptureStderr();
   const f0r_instance_t refused = f.construct(8, 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "tinct: invalid value 'avx3' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)\n");
+            "tinct: invalid value 'avx3' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or "
+            "avx512)\n");
   EXPECT_EQ(refused, nullptr);
   if (refused) f.destruct(refused);
   testing::SimdEnvironment::Set("sse4.1");

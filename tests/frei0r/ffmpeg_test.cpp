@@ -1,8 +1,8 @@
 // ffmpeg -vf frei0r=NAME:a|b|c... gives tinct's bytes, positional values past [0, 1] included.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <tuple>
-
-#include <gtest/gtest.h>
 
 #include "host_run.h"
 
@@ -31,7 +31,8 @@ struct Size {
 // 720p, and a width that is a multiple of 16 but not of 64 (rows ffmpeg does not pad).
 const Size kSizes[] = {{1280, 720, 2}, {400, 48, 3}};
 
-Bytes GradeWithFfmpeg(const TempDir& dir, const std::string& in, const Size& s, const std::string& vf) {
+Bytes GradeWithFfmpeg(const TempDir& dir, const std::string& in, const Size& s,
+                      const std::string& vf) {
   std::vector<std::string> args = RawInput(in, s.width, s.height);
   const std::string out = dir / "ffmpeg.bgra";
   args.insert(args.end(), {"-vf", vf, "-f", "rawvideo", "-pix_fmt", "bgra", out});
@@ -53,15 +54,18 @@ TEST_P(FfmpegFilter, SameBytesAsTinct) {
   const Bytes expected = TinctRaw(in, s.width, s.height, g.script);
   ASSERT_NE(expected, src);
   ASSERT_EQ(expected.size(), src.size());
-  EXPECT_EQ(GradeWithFfmpeg(dir, in, s, std::string("frei0r=") + g.filter + ":" + g.values), expected);
+  EXPECT_EQ(GradeWithFfmpeg(dir, in, s, std::string("frei0r=") + g.filter + ":" + g.values),
+            expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(GradesAndSizes, FfmpegFilter,
-                         ::testing::Combine(::testing::ValuesIn(kGrades), ::testing::ValuesIn(kSizes)),
+                         ::testing::Combine(::testing::ValuesIn(kGrades),
+                                            ::testing::ValuesIn(kSizes)),
                          [](const auto& i) {
                            const Size& s = std::get<1>(i.param);
-                           return std::string(std::get<0>(i.param).filter) + std::to_string(i.index) + "_" +
-                                  std::to_string(s.width) + "x" + std::to_string(s.height);
+                           return std::string(std::get<0>(i.param).filter) +
+                                  std::to_string(i.index) + "_" + std::to_string(s.width) + "x" +
+                                  std::to_string(s.height);
                          });
 
 // ffmpeg 5.1 ignores its 64-byte row padding when handing frames to frei0r; widths that are not
@@ -73,15 +77,16 @@ TEST(FfmpegOddWidth, PaddedToSixteenAndCroppedBack) {
   WriteFile(in, PatternFrames(s.width, s.height, s.frames, 5));
   const Bytes expected = TinctRaw(in, s.width, s.height, "Tinctivo(hue=40, sat=1.2)");
   EXPECT_EQ(
-      GradeWithFfmpeg(dir, in, s, "pad=ceil(iw/16)*16:ih,frei0r=tinctivo:0.6111111111|0.55,crop=333:41:0:0"),
+      GradeWithFfmpeg(dir, in, s,
+                      "pad=ceil(iw/16)*16:ih,frei0r=tinctivo:0.6111111111|0.55,crop=333:41:0:0"),
       expected);
 }
 
 // The install target's folder is one ffmpeg loads the filters from.
 TEST(Install, PutsTheFiltersWhereHostsLoadThem) {
   TempDir dir;
-  const RunResult r = RunHost(
-      CMAKE_COMMAND, {"--install", TINCT_BINARY_DIR, "--component", "frei0r", "--prefix", dir / "prefix"});
+  const RunResult r = RunHost(CMAKE_COMMAND, {"--install", TINCT_BINARY_DIR, "--component",
+                                              "frei0r", "--prefix", dir / "prefix"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string installed = dir / "prefix/lib/frei0r-1";
   const Size s{16, 8, 1};
@@ -92,8 +97,8 @@ TEST(Install, PutsTheFiltersWhereHostsLoadThem) {
     std::vector<std::string> args{"-nostdin", "-v", "error", "-y"};
     const std::vector<std::string> input = RawInput(in, s.width, s.height);
     args.insert(args.end(), input.begin(), input.end());
-    args.insert(args.end(),
-                {"-vf", std::string("frei0r=") + name + ":0.75", "-f", "rawvideo", dir / "out.bgra"});
+    args.insert(args.end(), {"-vf", std::string("frei0r=") + name + ":0.75", "-f", "rawvideo",
+                             dir / "out.bgra"});
     const RunResult run = RunHost(FFMPEG_EXE, args, {"FREI0R_PATH=" + installed});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
   }

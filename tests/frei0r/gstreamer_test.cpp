@@ -1,8 +1,8 @@
 // gst-launch-1.0 ... ! frei0r-filter-NAME ... ! gives tinct's bytes. GStreamer takes only values
 // within [0, 1].
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "host_run.h"
 
@@ -20,9 +20,11 @@ struct Grade {
 const Grade kGrades[] = {
     {"tinctivo", "hue=0.6111111111 sat=0.4 bright=0.52 cont=0.6",
      "Tinctivo(hue=40, sat=0.6, bright=10.24, cont=1.4)"},
-    {"tinctora", "hue=0.25 sat=0.7 lightness=true", "Tinctora(hue=-90, sat=1.8, brightness=\"lightness\")"},
+    {"tinctora", "hue=0.25 sat=0.7 lightness=true",
+     "Tinctora(hue=-90, sat=1.8, brightness=\"lightness\")"},
     // The words, as every host spells them.
-    {"tinctessa", "saturation=0.55 brightness=0.46 contrast=0.45", "Tinctessa(sat=1.2, bright=-20.48, cont=0.8)"},
+    {"tinctessa", "saturation=0.55 brightness=0.46 contrast=0.45",
+     "Tinctessa(sat=1.2, bright=-20.48, cont=0.8)"},
 };
 
 void PrintTo(const Grade& g, std::ostream* os) { *os << g.script; }
@@ -38,22 +40,14 @@ TEST_P(GStreamer, SameBytesAsTinct) {
   const Bytes expected = TinctRaw(in, kW, kH, g.script);
   ASSERT_NE(expected, src);
 
-  std::vector<std::string> args{"-q",
-                                "filesrc",
-                                "location=" + in,
-                                "!",
-                                "rawvideoparse",
-                                "width=" + std::to_string(kW),
-                                "height=" + std::to_string(kH),
-                                "format=bgra",
-                                "framerate=25/1",
-                                "!",
+  std::vector<std::string> args{"-q", "filesrc", "location=" + in, "!", "rawvideoparse",
+                                "width=" + std::to_string(kW), "height=" + std::to_string(kH),
+                                "format=bgra", "framerate=25/1", "!",
                                 // the filter takes RGBA: GStreamer reorders the bytes around it
-                                "videoconvert",
-                                "!",
-                                std::string("frei0r-filter-") + g.filter};
+                                "videoconvert", "!", std::string("frei0r-filter-") + g.filter};
   for (const std::string& p : SplitWords(g.properties)) args.push_back(p);
-  args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=BGRA", "!", "filesink", "location=" + out});
+  args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=BGRA", "!", "filesink",
+                           "location=" + out});
   const RunResult r = RunHost(GST_LAUNCH_EXE, args);
   ASSERT_EQ(r.status, 0) << r.err;
   // GObject warns on every run of a filter whose parameters make no valid set of properties.

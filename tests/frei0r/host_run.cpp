@@ -1,5 +1,6 @@
 #include "host_run.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 #include "shell.h"
 
@@ -63,8 +62,8 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 Bytes TinctRaw(const std::string& in, unsigned width, unsigned height, const std::string& script) {
   const std::string out = in + ".tinct.bgra";
   const RunResult r = RunHost(TINCT_EXE, {"--plugin", TINCT_PLUGIN_FILE, "--raw-in", "--size",
-                                          std::to_string(width) + "x" + std::to_string(height), "--format",
-                                          "bgra", "-q", "--raw", in, out, script});
+                                          std::to_string(width) + "x" + std::to_string(height),
+                                          "--format", "bgra", "-q", "--raw", in, out, script});
   EXPECT_EQ(r.status, 0) << "tinct " << script << ": " << r.err;
   return ReadFile(out);
 }
@@ -77,8 +76,10 @@ void RunFfmpeg(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> RawInput(const std::string& path, unsigned width, unsigned height) {
-  return {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", std::to_string(width) + "x" + std::to_string(height),
-          "-r", "25",       "-i",       path};
+  return {"-f",   "rawvideo", "-pix_fmt",
+          "bgra", "-s",       std::to_string(width) + "x" + std::to_string(height),
+          "-r",   "25",       "-i",
+          path};
 }
 
 }  // namespace tinct::frei0r_test

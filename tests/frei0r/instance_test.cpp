@@ -1,19 +1,20 @@
 // When an instance builds tables, and that old ones do not pile up.
 #include "frei0r/instance.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tinct::frei0r {
 namespace {
 
 struct Frame {
   explicit Frame(size_t pixels) : in(pixels), out(pixels) {
-    for (size_t i = 0; i < pixels; ++i) in[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x2F1D0B + 0x336699);
+    for (size_t i = 0; i < pixels; ++i)
+      in[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x2F1D0B + 0x336699);
   }
   std::vector<uint32_t> in, out;
 };
@@ -100,7 +101,9 @@ TEST(Instance, FormerNamesCountWhileTheNewNamesHoldTheirDefaults) {
   } kCases[] = {
       {Model::kTinctora, {}, DefaultHostValues()},
       {Model::kTinctora, {{5, 0.7}, {6, 0.4}, {7, 0.3}}, {0.5, 0.7, 0.4, 0.3, 0.0}},
-      {Model::kTinctora, {{0, 0.6}, {1, 0.55}, {5, 0.7}, {6, 0.4}, {4, 1.0}}, {0.6, 0.55, 0.4, 0.5, 1.0}},
+      {Model::kTinctora,
+       {{0, 0.6}, {1, 0.55}, {5, 0.7}, {6, 0.4}, {4, 1.0}},
+       {0.6, 0.55, 0.4, 0.5, 1.0}},
       {Model::kTinctora, {{5, 0.7}, {1, 0.6}, {7, 0.3}, {3, 0.5}}, {0.5, 0.6, 0.5, 0.3, 0.0}},
       {Model::kTinctessa, {{4, 0.6}, {5, 0.7}, {1, 0.8}}, {0.5, 0.8, 0.7, 0.5, 0.0}},
       {Model::kTinctivo, {{6, 0.3}, {2, 0.45}, {5, 0.9}}, {0.5, 0.5, 0.45, 0.3, 0.0}},

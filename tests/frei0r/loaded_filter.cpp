@@ -1,11 +1,10 @@
 #include "loaded_filter.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 namespace tinct::frei0r_test {
 namespace {

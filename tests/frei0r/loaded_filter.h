@@ -22,7 +22,8 @@ struct LoadedFilter {
 
   // One frame of width x height RGBA through a fresh instance with these values set
   // (index = parameter index).
-  Bytes Apply(const Bytes& frame, unsigned width, unsigned height, const std::vector<double>& values);
+  Bytes Apply(const Bytes& frame, unsigned width, unsigned height,
+              const std::vector<double>& values);
 
   // Sets parameter `index` to x, as text ("%.17g") where the parameter is a string.
   void Set(f0r_instance_t instance, int index, double x);

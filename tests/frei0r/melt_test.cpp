@@ -1,9 +1,9 @@
 // melt (MLT, as in Kdenlive and Shotcut) with values by name gives tinct's bytes: one thread,
 // sliced threads on one instance (threads=0), and a keyframed value frame by frame.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <tuple>
-
-#include <gtest/gtest.h>
 
 #include "host_run.h"
 
@@ -55,12 +55,13 @@ struct Clip {
     RunFfmpeg(args);
   }
 
-  Bytes Melt(const std::string& filter, const std::string& values, const std::string& threading) const {
+  Bytes Melt(const std::string& filter, const std::string& values,
+             const std::string& threading) const {
     const std::string out = dir / "melt.bgra";
     std::vector<std::string> args{"-silent", "-quiet", mkv, "-filter", "frei0r." + filter};
     for (const std::string& w : SplitWords(values + " " + threading)) args.push_back(w);
-    args.insert(args.end(),
-                {"-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra", "an=1"});
+    args.insert(args.end(), {"-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo",
+                             "pix_fmt=bgra", "an=1"});
     // On a loaded machine melt now and then exits 0 having written nothing, or hangs with every
     // thread idle and its consumer thread gone (each seen a few times in some hundred renders on
     // two busy cores, with this filter and with the one before it: melt's own race). Such a
@@ -93,9 +94,11 @@ TEST_P(Melt, SameBytesAsTinct) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GradesAndThreads, Melt,
-                         ::testing::Combine(::testing::ValuesIn(kGrades), ::testing::ValuesIn(kThreading)),
+                         ::testing::Combine(::testing::ValuesIn(kGrades),
+                                            ::testing::ValuesIn(kThreading)),
                          [](const auto& i) {
-                           return std::string(std::get<0>(i.param).filter) + std::to_string(i.index) +
+                           return std::string(std::get<0>(i.param).filter) +
+                                  std::to_string(i.index) +
                                   (std::get<1>(i.param).empty() ? "_one_thread" : "_sliced");
                          });
 
@@ -107,8 +110,10 @@ TEST_P(MeltKeyframes, EachFrameAsTinctAtThatFramesValue) {
   Bytes expected;
   for (int n = 0; n < kFrames; ++n) {
     const std::string one = clip.dir / ("frame" + std::to_string(n) + ".bgra");
-    WriteFile(one, Bytes(clip.frames.begin() + n * kFrameBytes, clip.frames.begin() + (n + 1) * kFrameBytes));
-    const Bytes graded = TinctRaw(one, kW, kH, "Tinctora(hue=" + std::to_string(10 * n) + ", sat=1.2)");
+    WriteFile(one, Bytes(clip.frames.begin() + n * kFrameBytes,
+                         clip.frames.begin() + (n + 1) * kFrameBytes));
+    const Bytes graded =
+        TinctRaw(one, kW, kH, "Tinctora(hue=" + std::to_string(10 * n) + ", sat=1.2)");
     expected.insert(expected.end(), graded.begin(), graded.end());
   }
   const Bytes got = clip.Melt("tinctora", "hue=0=0.5;9=0.75 sat=0.55", GetParam());
@@ -120,9 +125,10 @@ TEST_P(MeltKeyframes, EachFrameAsTinctAtThatFramesValue) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, MeltKeyframes, ::testing::ValuesIn(kThreading), [](const auto& i) {
-  return std::string(i.param.empty() ? "one_thread" : "sliced");
-});
+INSTANTIATE_TEST_SUITE_P(Threads, MeltKeyframes, ::testing::ValuesIn(kThreading),
+                         [](const auto& i) {
+                           return std::string(i.param.empty() ? "one_thread" : "sliced");
+                         });
 
 }  // namespace
 }  // namespace tinct::frei0r_test

@@ -1,4 +1,6 @@
 // Each filter's frames are the colour core's, for the arguments its values map to.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -6,8 +8,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/transform.h"
 #include "loaded_filter.h"
@@ -58,13 +58,15 @@ Bytes CoreResult(const Case& c, const Bytes& rgba, unsigned width, unsigned heig
                        static_cast<int>(height), 4};
   const bool lightness = c.lightness || std::string(c.filter) == "tinctessa";
   const Model model = std::string(c.filter) == "tinctivo" ? Model::kIntensity
-                      : lightness                          ? Model::kLightness
-                                                           : Model::kValue;
+                      : lightness                         ? Model::kLightness
+                                                          : Model::kValue;
   MakeTransform(model, c.args)->Process(view);
   return SwapRedAndBlue(frame);
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.filter << " with " << c.values.size() << " values"; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.filter << " with " << c.values.size() << " values";
+}
 
 class Output : public ::testing::TestWithParam<Case> {};
 

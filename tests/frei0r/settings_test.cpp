@@ -1,12 +1,12 @@
 // From a host's [0, 1] values to the functions' arguments.
 #include "frei0r/settings.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace tinct::frei0r {
 namespace {
@@ -32,10 +32,14 @@ HostValues With(int index, double x) {
 float Mapped(int index, double x) {
   const Settings s = SettingsFor(Model::kTinctivo, With(index, x));
   switch (index) {
-    case kHue: return s.hue;
-    case kSat: return s.sat;
-    case kBright: return s.bright;
-    default: return s.cont;
+    case kHue:
+      return s.hue;
+    case kSat:
+      return s.sat;
+    case kBright:
+      return s.bright;
+    default:
+      return s.cont;
   }
 }
 
@@ -73,15 +77,18 @@ TEST(Settings, LinearPastBothEndsAndNonFiniteKept) {
     double argument;
   };
   const Row rows[] = {
-      {kHue, 0.5, 0},           {kHue, 0, -180},      {kHue, 1, 180},         {kHue, 1.25, 270},
-      {kHue, -0.5, -360},       {kHue, 12, 4140},     {kSat, 0.5, 1},         {kSat, 0.25, 0},
-      {kSat, 1.2, 3.8},         {kSat, -0.1, -1.4},   {kSat, 1e6, 3999999},   {kBright, 0.5, 0},
-      {kBright, -0.05, -281.6}, {kBright, 2, 768},    {kCont, 0.55, 1.2},     {kCont, 1.1, 3.4},
-      {kHue, kInf, kInf},       {kSat, -kInf, -kInf}, {kBright, 1e300, kInf}, {kCont, -1e300, -kInf},
-      {kHue, 1e30, 3.6e32},
+      {kHue, 0.5, 0},           {kHue, 0, -180},        {kHue, 1, 180},
+      {kHue, 1.25, 270},        {kHue, -0.5, -360},     {kHue, 12, 4140},
+      {kSat, 0.5, 1},           {kSat, 0.25, 0},        {kSat, 1.2, 3.8},
+      {kSat, -0.1, -1.4},       {kSat, 1e6, 3999999},   {kBright, 0.5, 0},
+      {kBright, -0.05, -281.6}, {kBright, 2, 768},      {kCont, 0.55, 1.2},
+      {kCont, 1.1, 3.4},        {kHue, kInf, kInf},     {kSat, -kInf, -kInf},
+      {kBright, 1e300, kInf},   {kCont, -1e300, -kInf}, {kHue, 1e30, 3.6e32},
   };
-  for (const Row& r : rows) EXPECT_EQ(Mapped(r.index, r.x), ScriptFloat(r.argument)) << r.index << " " << r.x;
-  for (int index : {kHue, kSat, kBright, kCont}) EXPECT_TRUE(std::isnan(Mapped(index, std::nan(""))));
+  for (const Row& r : rows)
+    EXPECT_EQ(Mapped(r.index, r.x), ScriptFloat(r.argument)) << r.index << " " << r.x;
+  for (int index : {kHue, kSat, kBright, kCont})
+    EXPECT_TRUE(std::isnan(Mapped(index, std::nan(""))));
 }
 
 TEST(Settings, LightnessFollowsTheModel) {
@@ -99,7 +106,8 @@ TEST(Settings, ComparedBitForBit) {
   EXPECT_EQ(SettingsFor(Model::kTinctora, nan), SettingsFor(Model::kTinctora, nan));
   EXPECT_EQ(SettingsFor(Model::kTinctora, With(kHue, 220.0 / 360)),
             SettingsFor(Model::kTinctora, With(kHue, 0.611111)));
-  EXPECT_NE(SettingsFor(Model::kTinctora, With(kHue, 0.6)), SettingsFor(Model::kTinctora, With(kHue, 0.61)));
+  EXPECT_NE(SettingsFor(Model::kTinctora, With(kHue, 0.6)),
+            SettingsFor(Model::kTinctora, With(kHue, 0.61)));
   EXPECT_NE(SettingsFor(Model::kTinctora, With(kLightness, 1)),
             SettingsFor(Model::kTinctora, DefaultHostValues()));
 }

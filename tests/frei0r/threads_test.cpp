@@ -1,6 +1,7 @@
 // One instance driven from several threads at once, its values changing meanwhile, as MLT's
 // sliced rendering does: every frame still comes out as one of the argument sets made it.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "loaded_filter.h"
 
@@ -118,8 +117,8 @@ int ThreadsOnceSettledAt(int expected) {
 }
 
 // One frame through one instance of its size.
-std::vector<uint32_t> Update(LoadedFilter& f, unsigned w, unsigned h, const std::vector<uint32_t>& in,
-                             double hue) {
+std::vector<uint32_t> Update(LoadedFilter& f, unsigned w, unsigned h,
+                             const std::vector<uint32_t>& in, double hue) {
   f0r_instance_t inst = f.construct(w, h);
   EXPECT_NE(inst, nullptr);
   std::vector<uint32_t> out(in.size());
@@ -158,7 +157,8 @@ TEST_P(Threads, SplitFramesGiveOneThreadsBytes) {
       filter.destruct(inst);
     }
     for (const auto& [w, h] : {std::pair<unsigned, unsigned>{641, 37}, {1000, 77}, {333, 100}}) {
-      SCOPED_TRACE(std::to_string(cores) + " cores, " + std::to_string(w) + "x" + std::to_string(h));
+      SCOPED_TRACE(std::to_string(cores) + " cores, " + std::to_string(w) + "x" +
+                   std::to_string(h));
       const std::vector<uint32_t> in = Words(PatternFrames(w, h, 1, w + h));
       const std::vector<uint32_t> whole = Update(filter, w, h, in, 0.7);
       std::vector<uint32_t> rows(in.size());

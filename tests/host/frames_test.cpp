@@ -1,9 +1,10 @@
+#include "host/substitute/frames.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "host/substitute/frames.h"
 #include "host/substitute/source_clips.h"
 
 namespace {
@@ -16,9 +17,14 @@ std::vector<BYTE> Bytes(const PVideoFrame& f) {
 }
 
 TEST(NewFrame, PitchIsAlignedAndLargerThanTheRow) {
-  struct Case { int width; int pixelType; int rowSize; };
-  const Case cases[] = {{1, CS_BGR24, 3}, {32, CS_BGR32, 128}, {8, CS_BGR32, 32}, {11, CS_BGR24, 33},
-                        {640, CS_BGR24, 1920}, {7, CS_YUY2, 14}, {0, CS_BGR32, 0}};
+  struct Case {
+    int width;
+    int pixelType;
+    int rowSize;
+  };
+  const Case cases[] = {{1, CS_BGR24, 3},   {32, CS_BGR32, 128},   {8, CS_BGR32, 32},
+                        {11, CS_BGR24, 33}, {640, CS_BGR24, 1920}, {7, CS_YUY2, 14},
+                        {0, CS_BGR32, 0}};
   for (const Case& c : cases) {
     const PVideoFrame f = NewFrame(MakeVideoInfo(c.width, 3, c.pixelType, 1));
     SCOPED_TRACE(c.width);

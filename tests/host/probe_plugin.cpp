@@ -12,13 +12,22 @@ namespace {
 std::string DescribeValue(const AVSValue& v) {
   char buf[64];
   switch (v.GetType()) {
-    case 'c': return "c";
-    case 'i': std::snprintf(buf, sizeof buf, "i:%d", v.AsInt(0)); return buf;
-    case 'f': std::snprintf(buf, sizeof buf, "f:%.17g", v.AsFloat(0.0f)); return buf;
-    case 's': return std::string("s:") + v.AsString("");
-    case 'b': return v.AsBool(false) ? "b:true" : "b:false";
-    case 'v': return "v";
-    default: return std::string(1, v.GetType());
+    case 'c':
+      return "c";
+    case 'i':
+      std::snprintf(buf, sizeof buf, "i:%d", v.AsInt(0));
+      return buf;
+    case 'f':
+      std::snprintf(buf, sizeof buf, "f:%.17g", v.AsFloat(0.0f));
+      return buf;
+    case 's':
+      return std::string("s:") + v.AsString("");
+    case 'b':
+      return v.AsBool(false) ? "b:true" : "b:false";
+    case 'v':
+      return "v";
+    default:
+      return std::string(1, v.GetType());
   }
 }
 

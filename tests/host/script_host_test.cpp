@@ -1,8 +1,9 @@
+#include "host/substitute/script_host.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/substitute/script_host.h"
 #include "host/substitute/source_clips.h"
 
 namespace {
@@ -42,7 +43,8 @@ TEST(LoadPlugin, RecordsRegistrationsInOrder) {
 class Binding : public ::testing::Test {
  protected:
   void SetUp() override { host.LoadPlugin(PROBE_PLUGIN); }
-  std::string Probe(const std::vector<AVSValue>& positional, const std::vector<NamedArg>& named = {}) {
+  std::string Probe(const std::vector<AVSValue>& positional,
+                    const std::vector<NamedArg>& named = {}) {
     return host.Invoke("Probe", positional, named).AsString("not a string");
   }
   std::string Error(const std::string& function, const std::vector<AVSValue>& positional,
@@ -63,7 +65,8 @@ TEST_F(Binding, FillsSlotsInDeclaredOrderAndLeavesOmittedOnesVoid) {
   EXPECT_EQ(Probe({clip, 1.1}), "c f:1.1000000238418579 v v v v | past:a");
   EXPECT_EQ(Probe({clip, 0.5, 3.0, 4}), "c f:0.5 f:3 i:4 v v | past:a");
   EXPECT_EQ(Probe({clip, -1}, {{"TEXT", "abc"}, {"x", 7}}), "c i:-1 i:7 v s:abc v | past:a");
-  EXPECT_EQ(Probe({clip, 0.25, AVSValue(), 5}, {{"flag", true}}), "c f:0.25 v i:5 v b:true | past:a");
+  EXPECT_EQ(Probe({clip, 0.25, AVSValue(), 5}, {{"flag", true}}),
+            "c f:0.25 v i:5 v b:true | past:a");
 }
 
 TEST_F(Binding, RejectsWhatTheParameterStringDoesNotAllow) {
@@ -74,24 +77,27 @@ TEST_F(Binding, RejectsWhatTheParameterStringDoesNotAllow) {
     const char* message;
   };
   {
-  const Case cases[] = {
-      {"Nope", {clip}, {}, "unknown function \"Nope\""},
-      {"Probe", {clip, 1}, {{"y", 1}}, "Probe: unknown named argument \"y\""},
-      {"Probe", {clip, 1}, {{"x", 1}, {"X", 2}}, "Probe: argument \"x\" given more than once"},
-      {"Probe", {clip, 1, 2.0}, {{"x", 1}}, "Probe: argument \"x\" given more than once"},
-      {"Probe", {clip, 1}, {{"n", 1.5}}, "Probe: argument \"n\" must be an int, not a float"},
-      {"Probe", {clip, "1"}, {}, "Probe: argument 2 must be a float, not a string"},
-      {"Probe", {clip, 1}, {{"text", 3}}, "Probe: argument \"text\" must be a string, not an int"},
-      {"Probe", {clip, 1}, {{"flag", 1}}, "Probe: argument \"flag\" must be a bool, not an int"},
-      {"Probe", {}, {}, "Probe: missing clip argument 1"},
-      {"Probe", {AVSValue(), 1}, {}, "Probe: missing clip argument 1"},
-      {"Probe", {PClip(), 1}, {}, "Probe: argument 1 must be a clip, not a null clip"},
-      {"Probe", {3, 1}, {}, "Probe: argument 1 must be a clip, not an int"},
-      {"Probe", {clip}, {}, "Probe: missing argument 2"},
-      {"Echo", {clip, 1}, {}, "Echo: too many arguments (2 given, at most 1)"},
-      {"Echo", {clip}, {{"c", 1}}, "Echo: unknown named argument \"c\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Error(c.function, c.positional, c.named), c.message);
+    const Case cases[] = {
+        {"Nope", {clip}, {}, "unknown function \"Nope\""},
+        {"Probe", {clip, 1}, {{"y", 1}}, "Probe: unknown named argument \"y\""},
+        {"Probe", {clip, 1}, {{"x", 1}, {"X", 2}}, "Probe: argument \"x\" given more than once"},
+        {"Probe", {clip, 1, 2.0}, {{"x", 1}}, "Probe: argument \"x\" given more than once"},
+        {"Probe", {clip, 1}, {{"n", 1.5}}, "Probe: argument \"n\" must be an int, not a float"},
+        {"Probe", {clip, "1"}, {}, "Probe: argument 2 must be a float, not a string"},
+        {"Probe",
+         {clip, 1},
+         {{"text", 3}},
+         "Probe: argument \"text\" must be a string, not an int"},
+        {"Probe", {clip, 1}, {{"flag", 1}}, "Probe: argument \"flag\" must be a bool, not an int"},
+        {"Probe", {}, {}, "Probe: missing clip argument 1"},
+        {"Probe", {AVSValue(), 1}, {}, "Probe: missing clip argument 1"},
+        {"Probe", {PClip(), 1}, {}, "Probe: argument 1 must be a clip, not a null clip"},
+        {"Probe", {3, 1}, {}, "Probe: argument 1 must be a clip, not an int"},
+        {"Probe", {clip}, {}, "Probe: missing argument 2"},
+        {"Echo", {clip, 1}, {}, "Echo: too many arguments (2 given, at most 1)"},
+        {"Echo", {clip}, {{"c", 1}}, "Echo: unknown named argument \"c\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Error(c.function, c.positional, c.named), c.message);
   }
   EXPECT_EQ(clip->RefCount(), 1);  // nothing kept after the errors
 }
@@ -124,18 +130,18 @@ TEST_P(ScriptErrors, ReachTheCallerVerbatimAndReleaseTheArguments) {
 }
 
 #ifdef _WIN32
-// Under Win32 a C++ exception thrown by the host cannot unwind through a DLL built here (each module
-// has its own DWARF unwinder): the process would terminate. Hosts there leave by discarding frames.
+// Under Win32 a C++ exception thrown by the host cannot unwind through a DLL built here (each
+// module has its own DWARF unwinder): the process would terminate. Hosts there leave by discarding
+// frames.
 const auto kUnwindings = ::testing::Values(ErrorUnwinding::kDiscardFrames);
 #else
-const auto kUnwindings = ::testing::Values(ErrorUnwinding::kException, ErrorUnwinding::kDiscardFrames);
+const auto kUnwindings =
+    ::testing::Values(ErrorUnwinding::kException, ErrorUnwinding::kDiscardFrames);
 #endif
 
-INSTANTIATE_TEST_SUITE_P(BothWays, ScriptErrors,
-                         kUnwindings,
-                         [](const auto& info) {
-                           return info.param == ErrorUnwinding::kException ? "Exception" : "DiscardFrames";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothWays, ScriptErrors, kUnwindings, [](const auto& info) {
+  return info.param == ErrorUnwinding::kException ? "Exception" : "DiscardFrames";
+});
 
 TEST(ScriptHost, ThrowErrorOutsideACallIsAScriptError) {
   ScriptHost host;

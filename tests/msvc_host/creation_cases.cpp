@@ -173,11 +173,12 @@ void ErrorsCase(Session& s) {
   for (const auto& row : noClip) {
     const CallArgs args(row.function, nullptr, kDefaults, nullptr);
     Created made(s, args);
-    if (!Check(made.outcome == Outcome::kScriptError, "%s on a null clip returned instead of raising \"%s\"",
-               row.function, row.message))
+    if (!Check(made.outcome == Outcome::kScriptError,
+               "%s on a null clip returned instead of raising \"%s\"", row.function, row.message))
       continue;
-    Check(strcmp(LastScriptError(), row.message) == 0, "%s on a null clip raised \"%s\", expected \"%s\"",
-          row.function, LastScriptError(), row.message);
+    Check(strcmp(LastScriptError(), row.message) == 0,
+          "%s on a null clip raised \"%s\", expected \"%s\"", row.function, LastScriptError(),
+          row.message);
   }
 }
 

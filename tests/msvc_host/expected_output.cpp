@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "frame_calls.h"
-#include "source_bytes_and_hash.h"
 #include "host/substitute/frames.h"
 #include "host/substitute/script_host.h"
 #include "host/substitute/source_clips.h"
+#include "source_bytes_and_hash.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Frames owned by the host: made writable, adjusted in place, hashed for the Linux comparison.
 #include "cases.h"
-#include "source_bytes_and_hash.h"
 #include "host_frames.h"
+#include "source_bytes_and_hash.h"
 
 namespace msvc_host {
 namespace {

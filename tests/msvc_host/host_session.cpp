@@ -1,7 +1,7 @@
 #include "host_session.h"
 
-#include "source_bytes_and_hash.h"
 #include "host_frames.h"
+#include "source_bytes_and_hash.h"
 
 namespace msvc_host {
 
@@ -67,7 +67,8 @@ IClip* Created::Filter() {
 }
 
 IClip* Created::FilterOf(const char* call) {
-  if (!Check(outcome == Outcome::kReturned, "%s raised a script error: %s", call, LastScriptError()))
+  if (!Check(outcome == Outcome::kReturned, "%s raised a script error: %s", call,
+             LastScriptError()))
     return nullptr;
   return Filter();
 }

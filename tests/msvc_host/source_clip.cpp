@@ -1,8 +1,8 @@
 #include "source_clip.h"
 
-#include "source_bytes_and_hash.h"
 #include "guarded_calls.h"
 #include "host_frames.h"
+#include "source_bytes_and_hash.h"
 
 namespace msvc_host {
 

@@ -36,13 +36,15 @@ int main(int argc, char** argv) {
     };
     int index = 0;
     for (const Call& c : calls) {
-      const PClip src = tinct::host::MakeMemoryClip(tinct::host::MakeVideoInfo(257, 67, c.pixelType, 3),
-                                                    {static_cast<uint32_t>(100 + index), false});
+      const PClip src =
+          tinct::host::MakeMemoryClip(tinct::host::MakeVideoInfo(257, 67, c.pixelType, 3),
+                                      {static_cast<uint32_t>(100 + index), false});
       const PClip out = host.Invoke(c.function, {src}, c.named).AsClip();
       for (int n = 0; n < 3; ++n) {
         const uint64_t in = tinct::test::HashRows(src->GetFrame(n, nullptr));
         const uint64_t adjusted = tinct::test::HashRows(out->GetFrame(n, host.Environment()));
-        std::printf("%2d %-9s frame %d  in %016" PRIx64 "  out %016" PRIx64 "\n", index, c.function, n, in, adjusted);
+        std::printf("%2d %-9s frame %d  in %016" PRIx64 "  out %016" PRIx64 "\n", index, c.function,
+                    n, in, adjusted);
       }
       ++index;
     }
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
       }
       return f;
     });
-    const std::vector<NamedArg> numbers = {{"hue", 77.7}, {"sat", 1.3}, {"bright", 6}, {"cont", 1.1}};
+    const std::vector<NamedArg> numbers = {
+        {"hue", 77.7}, {"sat", 1.3}, {"bright", 6}, {"cont", 1.1}};
     for (const char* f : {"Tinctora", "Tinctessa", "Tinctivo"}) {
       const PClip out = host.Invoke(f, {everyColour}, numbers).AsClip();
       std::printf("all colours %-9s out %016" PRIx64 "\n", f,

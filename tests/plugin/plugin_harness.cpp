@@ -29,7 +29,8 @@ PClip PixelClip(int pixelType, const std::vector<Rgb>& pixels) {
 std::vector<Rgb> Pixels(const PVideoFrame& frame, int pixelStep) {
   std::vector<Rgb> out;
   const BYTE* p = frame->GetReadPtr();
-  for (int x = 0; x + pixelStep <= frame->GetRowSize(); x += pixelStep) out.push_back({p[x + 2], p[x + 1], p[x]});
+  for (int x = 0; x + pixelStep <= frame->GetRowSize(); x += pixelStep)
+    out.push_back({p[x + 2], p[x + 1], p[x]});
   return out;
 }
 
@@ -52,7 +53,8 @@ uint64_t HashRows(const PVideoFrame& frame) {
   return h;
 }
 
-std::string ErrorOf(host::ScriptHost& h, const std::string& function, const std::vector<AVSValue>& positional,
+std::string ErrorOf(host::ScriptHost& h, const std::string& function,
+                    const std::vector<AVSValue>& positional,
                     const std::vector<host::NamedArg>& named) {
   try {
     h.Invoke(function, positional, named);

@@ -35,7 +35,8 @@ uint64_t HashRows(const PVideoFrame& frame);
 // A copy of the frame adjusted by the core directly.
 inline std::vector<BYTE> Reference(const PVideoFrame& source, const Transform& t, int pixelStep) {
   std::vector<BYTE> out = AllBytes(source);
-  t.Process(FrameView{out.data(), source->GetPitch(), source->GetRowSize(), source->GetHeight(), pixelStep});
+  t.Process(FrameView{out.data(), source->GetPitch(), source->GetRowSize(), source->GetHeight(),
+                      pixelStep});
   return out;
 }
 
@@ -46,7 +47,8 @@ inline std::vector<BYTE> ReferenceWith(const PVideoFrame& source, int pixelStep,
 }
 
 // Script error text of a call, or "no error".
-std::string ErrorOf(host::ScriptHost& h, const std::string& function, const std::vector<AVSValue>& positional,
+std::string ErrorOf(host::ScriptHost& h, const std::string& function,
+                    const std::vector<AVSValue>& positional,
                     const std::vector<host::NamedArg>& named = {});
 
 }  // namespace tinct::test

@@ -35,7 +35,8 @@ void CheckConcurrentFrames(const char* function, bool shareSourceFrames) {
   host::ScriptHost host;
   host.LoadPlugin(TINCT_PLUGIN_PATH);
   constexpr int kFrames = 8;
-  const PClip src = MakeMemoryClip(MakeVideoInfo(96, 24, CS_BGR32, kFrames), {5, shareSourceFrames});
+  const PClip src =
+      MakeMemoryClip(MakeVideoInfo(96, 24, CS_BGR32, kFrames), {5, shareSourceFrames});
   const PClip filter = host.Invoke(function, {src, 33, 1.2, -7, 1.1}).AsClip();
   ASSERT_TRUE(filter);
   std::vector<uint64_t> expected(kFrames);
@@ -56,7 +57,8 @@ void CheckConcurrentFrames(const char* function, bool shareSourceFrames) {
   }
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kFrames * kRounds; ++i) EXPECT_EQ(seen[t][i], expected[(i + t * 3) % kFrames]);
+    for (int i = 0; i < kFrames * kRounds; ++i)
+      EXPECT_EQ(seen[t][i], expected[(i + t * 3) % kFrames]);
   }
 }
 
@@ -72,9 +74,12 @@ TEST(PluginThreads, SharedSourceFramesCopiedConcurrently) {
 // on the process's threads: the same bytes as a host that says it runs frames in parallel, where
 // each frame is adjusted on the asking thread alone; odd sizes, both pixel layouts.
 TEST(PluginThreads, RowsOnThreadsGiveOneThreadsBytes) {
-  const std::string saved = std::getenv("TINCT_HOST_FRAME_THREADS") ? std::getenv("TINCT_HOST_FRAME_THREADS") : "";
-  for (const auto& [w, h, type] : {std::tuple<int, int, int>{1, 1, CS_BGR32}, {97, 35, CS_BGR32},
-                                    {641, 37, CS_BGR24}, {1920, 61, CS_BGR24}}) {
+  const std::string saved =
+      std::getenv("TINCT_HOST_FRAME_THREADS") ? std::getenv("TINCT_HOST_FRAME_THREADS") : "";
+  for (const auto& [w, h, type] : {std::tuple<int, int, int>{1, 1, CS_BGR32},
+                                   {97, 35, CS_BGR32},
+                                   {641, 37, CS_BGR24},
+                                   {1920, 61, CS_BGR24}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     std::vector<uint64_t> hashes[2];
     for (const bool parallelHost : {false, true}) {
@@ -97,7 +102,8 @@ TEST(PluginThreads, RowsOnThreadsGiveOneThreadsBytes) {
       for (const char* f : {"Tinctora", "Tinctessa", "Tinctivo"}) {
         const PClip filter = host.Invoke(f, {src, 33, 1.2, -7, 1.1}).AsClip();
         ASSERT_TRUE(filter);
-        for (int n = 0; n < 3; ++n) hashes[parallelHost].push_back(HashRows(filter->GetFrame(n, host.Environment())));
+        for (int n = 0; n < 3; ++n)
+          hashes[parallelHost].push_back(HashRows(filter->GetFrame(n, host.Environment())));
 #ifdef __linux__
         // The pool's workers live while the filter does, and only for the one-frame host.
         if (std::thread::hardware_concurrency() > 1) {

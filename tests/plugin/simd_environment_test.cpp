@@ -1,10 +1,11 @@
 // A TINCT_SIMD that names no level is a script error naming the accepted values, as a wrong
 // --simd is for the CLI (a plugin cannot exit its host); it is raised before anything is
 // allocated, so nothing is held whichever way the host unwinds.
+#include "tests/support/simd_environment.h"
+
 #include <gtest/gtest.h>
 
 #include "plugin_harness.h"
-#include "tests/support/simd_environment.h"
 
 namespace tinct::test {
 namespace {
@@ -26,8 +27,9 @@ TEST(SimdEnvironment, UnknownLevelIsAScriptErrorAndHoldsNothing) {
     const PClip clip = host::MakeMemoryClip(host::MakeVideoInfo(8, 2, CS_BGR32, 1));
     testing::SimdEnvironment::Set("avx3");
     for (const char* function : {"Tinctora", "Tinctessa", "Tinctivo"}) {
-      EXPECT_EQ(ErrorOf(host, function, {clip}),
-                "invalid value 'avx3' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)")
+      EXPECT_EQ(
+          ErrorOf(host, function, {clip}),
+          "invalid value 'avx3' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)")
           << function;
     }
     EXPECT_EQ(clip->RefCount(), 1);

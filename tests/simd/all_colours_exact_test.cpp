@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,17 +51,18 @@ bool SweptOverAllColours(const std::string& name) {
   // Under the address sanitizer the sweep is about bounds, which the parameters do not move.
   return name == "defaults" || name == "combined";
 #else
-  for (const char* n : {"defaults", "hue_minus_1", "bright_255", "combined", "hue_minus_0_6_sat_1_203",
-                        "negative_sat_in_range",
-                        "negative_sat", "sat_edge_of_32_bits", "cont_edge_of_32_bits",
-                        "wide_negative_sat", "wide_sat", "wide_cont"})
+  for (const char* n :
+       {"defaults", "hue_minus_1", "bright_255", "combined", "hue_minus_0_6_sat_1_203",
+        "negative_sat_in_range", "negative_sat", "sat_edge_of_32_bits", "cont_edge_of_32_bits",
+        "wide_negative_sat", "wide_sat", "wide_cont"})
     if (name == n) return true;
   return false;
 #endif
 }
 
 Forms FormsOf(const Transform& t, Model model) {
-  if (model == Model::kIntensity) return {static_cast<const IntensityTransform&>(t).HueCodeSource(), fast_path::kRead};
+  if (model == Model::kIntensity)
+    return {static_cast<const IntensityTransform&>(t).HueCodeSource(), fast_path::kRead};
   const auto& vl = static_cast<const ValueLightnessTransform&>(t);
   return {vl.HueCodeSource(), vl.QuotientSource()};
 }
@@ -86,7 +87,8 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
   for (size_t i = 0; i < kPixels; ++i) std::memcpy(&source24[i * 3], &source[i * 4], 3);
   std::vector<uint8_t> ref(source.size()), got(source.size());
   std::vector<uint8_t> ref24(source24.size()), got24(source24.size());
-  const FrameView view24{got24.data(), kAllColoursSide * 3, kAllColoursSide * 3, kAllColoursSide, 3};
+  const FrameView view24{got24.data(), kAllColoursSide * 3, kAllColoursSide * 3, kAllColoursSide,
+                         3};
 
   for (const ParamCase& pc : testing::ParamCases(model)) {
     if (!SweptOverAllColours(pc.name)) continue;
@@ -95,7 +97,8 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
     ASSERT_EQ(scalar->Level(), SimdLevel::kScalar);
     if (scalar->NeedsWide()) {
       // Outside the 32-bit range no level may take a fast path: nothing to sweep.
-      for (const SimdLevel l : levels) EXPECT_EQ(MakeTransform(model, pc.params, l)->Level(), SimdLevel::kScalar);
+      for (const SimdLevel l : levels)
+        EXPECT_EQ(MakeTransform(model, pc.params, l)->Level(), SimdLevel::kScalar);
       continue;
     }
     ref = source;
@@ -119,8 +122,9 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
         }
         if (std::find(swept.begin(), swept.end(), took) != swept.end()) continue;
         swept.push_back(took);
-        SCOPED_TRACE(std::string(SimdLevelName(l)) + ", hue codes " + CellSourceName(took.hueCodes) +
-                     ", quotients " + CellSourceName(took.quotients));
+        SCOPED_TRACE(std::string(SimdLevelName(l)) + ", hue codes " +
+                     CellSourceName(took.hueCodes) + ", quotients " +
+                     CellSourceName(took.quotients));
 
         got = source;
         fast->Process(testing::ViewOf(got));

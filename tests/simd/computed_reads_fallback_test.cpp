@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/fast_path/level_timing.h"
@@ -21,13 +21,13 @@
 namespace tinct {
 namespace {
 
-using testing::ComputedFirst;
-using testing::CpuHas;
-using testing::ForcedForms;
 using fast_path::Forms;
 using fast_path::kInDouble;
 using fast_path::kInSingle;
 using fast_path::kRead;
+using testing::ComputedFirst;
+using testing::CpuHas;
+using testing::ForcedForms;
 
 const Parameters kGrade{20, 1.2, 5, 1.1};
 
@@ -63,7 +63,8 @@ void ExpectScalarBytes(const Transform& t) {
   }
 }
 
-// The instance computes what is named true (reads the rest), and its bytes are still the scalar ones.
+// The instance computes what is named true (reads the rest), and its bytes are still the scalar
+// ones.
 void ExpectComputedAndExact(const ValueLightnessTransform& t, bool hueCodes, bool quotients) {
   EXPECT_EQ(t.HueCodesComputed(), hueCodes);
   EXPECT_EQ(t.QuotientsComputed(), quotients);
@@ -101,7 +102,8 @@ TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
     EXPECT_TRUE(t->HueCodesComputed());
     EXPECT_TRUE(t->QuotientsComputed());
     const Bgr before = t->TransformPixel(100, 150, 200);
-    t->TablesToAlter().hueFromDiff[150 - 100 + 256][200 - 100] += 7;  // red largest: row g - b, column c
+    t->TablesToAlter().hueFromDiff[150 - 100 + 256][200 - 100] +=
+        7;  // red largest: row g - b, column c
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     t->ChooseFastPathReads();
     ExpectComputedAndExact(*t, false, true);
@@ -124,8 +126,7 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads,
-                         ::testing::Values(Model::kValue, Model::kLightness),
+INSTANTIATE_TEST_SUITE_P(Modes, ComputedReads, ::testing::Values(Model::kValue, Model::kLightness),
                          [](const auto& info) { return ModelName(info.param); });
 
 // Single-precision arithmetic misses cells of these tables (hue -0.6 and factor 615/512 have
@@ -184,8 +185,8 @@ using ComputedReadsNegativeSaturation = ComputedFirstTest;
 TEST_F(ComputedReadsNegativeSaturation, QuotientsAreRead) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   for (const SimdLevel l : Levels()) {
-    auto t = std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1},
-                                                       Model::kValue, l);
+    auto t =
+        std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1}, Model::kValue, l);
     ASSERT_EQ(t->Level(), l);
     ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
@@ -194,9 +195,10 @@ TEST_F(ComputedReadsNegativeSaturation, QuotientsAreRead) {
 // An instance takes the first form of the ranking that its level offers and its tables allow.
 TEST(FormChoice, InstanceTakesTheFirstRankedFormItsTablesAllow) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path computing on this CPU";
-  const Parameters misses{-0.6, 1.203, 0, 1};       // single precision misses both kinds
-  const Parameters negative{40, -0.125, 10, 1};     // quotients must be read
-  const Forms rr{kRead, kRead}, rs{kRead, kInSingle}, sr{kInSingle, kRead}, ss{kInSingle, kInSingle};
+  const Parameters misses{-0.6, 1.203, 0, 1};    // single precision misses both kinds
+  const Parameters negative{40, -0.125, 10, 1};  // quotients must be read
+  const Forms rr{kRead, kRead}, rs{kRead, kInSingle}, sr{kInSingle, kRead},
+      ss{kInSingle, kInSingle};
   const Forms dd{kInDouble, kInDouble};
   for (const SimdLevel l : Levels()) {
     const bool doubles = l == SimdLevel::kAvx512;
@@ -243,11 +245,21 @@ TEST(FormChoice, InstanceTakesTheFirstRankedFormItsTablesAllow) {
 TEST(FormChoice, ProofsRunOnceEachAndOnlyUntilAFormIsTaken) {
   int hueCalls[fast_path::kCellSources] = {}, quotientCalls[fast_path::kCellSources] = {};
   const Forms pick = fast_path::FirstProven(
-      {{kInSingle, kInSingle}, {kInSingle, kInDouble}, {kInDouble, kInSingle}, {kRead, kInSingle},
-       {kInDouble, kRead}, {kInSingle, kRead}},
+      {{kInSingle, kInSingle},
+       {kInSingle, kInDouble},
+       {kInDouble, kInSingle},
+       {kRead, kInSingle},
+       {kInDouble, kRead},
+       {kInSingle, kRead}},
       [](Forms) { return true; },
-      [&](fast_path::CellSource s) { ++hueCalls[s]; return s == kInDouble; },
-      [&](fast_path::CellSource s) { ++quotientCalls[s]; return s == kInSingle; });
+      [&](fast_path::CellSource s) {
+        ++hueCalls[s];
+        return s == kInDouble;
+      },
+      [&](fast_path::CellSource s) {
+        ++quotientCalls[s];
+        return s == kInSingle;
+      });
   EXPECT_EQ(pick, (Forms{kInDouble, kInSingle}));
   EXPECT_EQ(hueCalls[kRead], 0);
   EXPECT_EQ(hueCalls[kInSingle], 1);

@@ -22,7 +22,9 @@ inline fast_path::FormRanking ComputedFirst() {
 
 class ForcedForms {
  public:
-  explicit ForcedForms(fast_path::FormRanking ranking) { fast_path::SetFormRanking(std::move(ranking)); }
+  explicit ForcedForms(fast_path::FormRanking ranking) {
+    fast_path::SetFormRanking(std::move(ranking));
+  }
   ~ForcedForms() { fast_path::SetFormRanking(std::nullopt); }
   ForcedForms(const ForcedForms&) = delete;
   ForcedForms& operator=(const ForcedForms&) = delete;

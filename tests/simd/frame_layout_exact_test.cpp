@@ -26,7 +26,10 @@ int Lanes(SimdLevel level) {
 // pseudo-random with some greys and saturated colours; alpha and padding hold the sentinel.
 struct Frame {
   Frame(int width, int height, int step, int pitch, uint32_t seed)
-      : width(width), height(height), step(step), pitch(pitch),
+      : width(width),
+        height(height),
+        step(step),
+        pitch(pitch),
         bytes(size_t(std::abs(pitch)) * (height - 1) + size_t(width) * step, kSentinel) {
     uint32_t x = seed;
     for (int y = 0; y < height; ++y)
@@ -38,9 +41,9 @@ struct Frame {
           x = x * 1664525u + 1013904223u;
           p[k] = static_cast<uint8_t>(x >> 24);
         }
-        if (kind == 0) p[1] = p[2] = p[0];          // grey
-        if (kind == 1) p[0] = 0, p[2] = 255;        // saturated
-        if (kind == 2) p[1] = p[2];                 // two channels tie
+        if (kind == 0) p[1] = p[2] = p[0];    // grey
+        if (kind == 1) p[0] = 0, p[2] = 255;  // saturated
+        if (kind == 2) p[1] = p[2];           // two channels tie
       }
   }
   uint8_t* at(int y, int i) {
@@ -52,7 +55,6 @@ struct Frame {
   int width, height, step, pitch;
   std::vector<uint8_t> bytes;
 };
-
 
 }  // namespace
 void PrintTo(SimdLevel l, std::ostream* os) { *os << SimdLevelName(l); }
@@ -77,8 +79,8 @@ TEST_P(FrameLayout, EveryWidthPitchAndFormatMatchesScalar) {
             const int absPitch = width * step + pad;
             for (const int pitch : {absPitch, -absPitch}) {
               SCOPED_TRACE(std::string(ModelName(model)) + " " + pc.name + " step " +
-                           std::to_string(step) + " width " + std::to_string(width) +
-                           " pitch " + std::to_string(pitch));
+                           std::to_string(step) + " width " + std::to_string(width) + " pitch " +
+                           std::to_string(pitch));
               Frame ref(width, 3, step, pitch, 7u * width + step + pitch);
               Frame got = ref;
               scalar->Process(ref.view());
@@ -103,7 +105,8 @@ TEST_P(FrameLayout, PaddingAndAlphaKeepTheirBytes) {
   Frame f(width, 4, 4, -(width * 4 + 7), 99);
   fast->Process(f.view());
   for (int y = 0; y < 4; ++y) {
-    for (int i = 0; i < width; ++i) ASSERT_EQ(f.at(y, i)[3], kSentinel) << "alpha " << y << "," << i;
+    for (int i = 0; i < width; ++i)
+      ASSERT_EQ(f.at(y, i)[3], kSentinel) << "alpha " << y << "," << i;
     if (y > 0) {  // the bytes between this row's end and the next row in memory
       for (int k = 0; k < 7; ++k) ASSERT_EQ(f.at(y, width)[k], kSentinel) << "padding row " << y;
     }
@@ -129,7 +132,8 @@ TEST_P(FrameLayout, WholeParameterTableOnRandomPixels) {
   for (const Model model : {Model::kValue, Model::kLightness, Model::kIntensity})
     for (const testing::ParamCase& pc : testing::ParamCases(model))
       for (const int step : {3, 4}) {
-        SCOPED_TRACE(std::string(ModelName(model)) + " " + pc.name + " step " + std::to_string(step));
+        SCOPED_TRACE(std::string(ModelName(model)) + " " + pc.name + " step " +
+                     std::to_string(step));
         const auto fast = MakeTransform(model, pc.params, level);
         const auto scalar = MakeTransform(model, pc.params, SimdLevel::kScalar);
         ASSERT_EQ(fast->Level(), fast->NeedsWide() ? SimdLevel::kScalar : level);

@@ -16,8 +16,8 @@ struct ParamCase {
 inline std::vector<ParamCase> ParamCases(Model model) {
   std::vector<ParamCase> cases = {
       {"defaults", {0, 1, 0, 1}},
-      {"hue_minus_1", {-1, 1, 0, 1}},        // wraps to 359, the last sector's last fraction
-      {"hue_half_250", {250.5, 1, 0, 1}},    // halves away from zero in the hue table
+      {"hue_minus_1", {-1, 1, 0, 1}},      // wraps to 359, the last sector's last fraction
+      {"hue_half_250", {250.5, 1, 0, 1}},  // halves away from zero in the hue table
       {"sat_0", {0, 0, 0, 1}},
       {"sat_2_5", {0, 2.5, 0, 1}},
       {"bright_minus_255", {0, 1, -255, 1}},

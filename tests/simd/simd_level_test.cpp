@@ -30,19 +30,19 @@ TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
   const struct {
     const char* text;
     std::optional<SimdLevel> level;
-  } cases[] = {{"scalar", SimdLevel::kScalar}, {"NONE", SimdLevel::kScalar},
-               {"sse4.1", SimdLevel::kSse41},  {"SSE41", SimdLevel::kSse41},
-               {"avx2", SimdLevel::kAvx2},     {"AVX-512", SimdLevel::kAvx512},
-               {"avx512", SimdLevel::kAvx512}, {"auto", std::nullopt},
-               {"", std::nullopt},             {"avx3", std::nullopt},
-               {"sse2", std::nullopt}};
+  } cases[] = {
+      {"scalar", SimdLevel::kScalar}, {"NONE", SimdLevel::kScalar}, {"sse4.1", SimdLevel::kSse41},
+      {"SSE41", SimdLevel::kSse41},   {"avx2", SimdLevel::kAvx2},   {"AVX-512", SimdLevel::kAvx512},
+      {"avx512", SimdLevel::kAvx512}, {"auto", std::nullopt},       {"", std::nullopt},
+      {"avx3", std::nullopt},         {"sse2", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseSimdLevel(c.text), c.level) << c.text;
   bool isAuto = false;
   EXPECT_FALSE(ParseSimdLevel("Auto", &isAuto));
   EXPECT_TRUE(isAuto);
   EXPECT_FALSE(ParseSimdLevel("fast", &isAuto));
   EXPECT_FALSE(isAuto);
-  for (const SimdLevel l : {SimdLevel::kScalar, SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512})
+  for (const SimdLevel l :
+       {SimdLevel::kScalar, SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512})
     EXPECT_EQ(ParseSimdLevel(SimdLevelName(l)), l);
 }
 
@@ -90,7 +90,8 @@ TEST_F(SimdChoice, UnknownEnvironmentValueFailsEveryBuild) {
       }
     }
     // Not consulted where a level is asked for, or forced in the process.
-    EXPECT_EQ(MakeTransform(Model::kValue, Parameters{}, SimdLevel::kScalar)->Level(), SimdLevel::kScalar);
+    EXPECT_EQ(MakeTransform(Model::kValue, Parameters{}, SimdLevel::kScalar)->Level(),
+              SimdLevel::kScalar);
     SetSimdLevel(SimdLevel::kScalar);
     EXPECT_EQ(MakeTransform(Model::kIntensity, Parameters{})->Level(), SimdLevel::kScalar);
     SetSimdLevel(std::nullopt);
@@ -109,11 +110,11 @@ TEST(MeasuredChoice, TakesTheFastestAndAWiderLevelOnlyWhenClearlyFaster) {
     SimdLevel expected;
   } cases[] = {
       {{0, 3.0, 2.0, 1.0}, SimdLevel::kAvx512},
-      {{0, 3.0, 1.0, 2.0}, SimdLevel::kAvx2},    // the widest is slower: not taken
+      {{0, 3.0, 1.0, 2.0}, SimdLevel::kAvx2},  // the widest is slower: not taken
       {{0, 1.0, 3.0, 2.0}, SimdLevel::kSse41},
-      {{0, 3.0, 1.0, 0.98}, SimdLevel::kAvx2},   // 2% faster: within the margin
-      {{0, 3.0, 1.0, 0.96}, SimdLevel::kAvx512}, // 4% faster: past it
-      {{0, 2.0, 0, 1.0}, SimdLevel::kAvx512},    // an untimed level in between
+      {{0, 3.0, 1.0, 0.98}, SimdLevel::kAvx2},    // 2% faster: within the margin
+      {{0, 3.0, 1.0, 0.96}, SimdLevel::kAvx512},  // 4% faster: past it
+      {{0, 2.0, 0, 1.0}, SimdLevel::kAvx512},     // an untimed level in between
       {{0, 2.0, 0, 0}, SimdLevel::kSse41},
   };
   for (const auto& c : cases)
@@ -130,7 +131,8 @@ TEST_F(SimdChoice, AutomaticInstancesTakeTheMeasuredLevel) {
     if (CpuHas(SimdLevel::kSse41)) {
       EXPECT_NE(measured, SimdLevel::kScalar) << ModelName(model);
     }
-    EXPECT_EQ(MakeTransform(model, Parameters{}, std::nullopt)->Level(), measured) << ModelName(model);
+    EXPECT_EQ(MakeTransform(model, Parameters{}, std::nullopt)->Level(), measured)
+        << ModelName(model);
     EXPECT_EQ(MeasuredSimdLevel(model), measured) << "measured once, then kept";
   }
 }
@@ -144,7 +146,8 @@ TEST_F(SimdChoice, LevelIsFixedWhenTheInstanceIsBuilt) {
   SetSimdLevel(SimdLevel::kScalar);
   EXPECT_EQ(value->Level(), SimdLevel::kSse41);
   EXPECT_EQ(intensity->Level(), SimdLevel::kSse41);
-  EXPECT_EQ(MakeTransform(Model::kLightness, Parameters{}, std::nullopt)->Level(), SimdLevel::kScalar);
+  EXPECT_EQ(MakeTransform(Model::kLightness, Parameters{}, std::nullopt)->Level(),
+            SimdLevel::kScalar);
 }
 
 TEST_F(SimdChoice, InstancesThatNeedWideArithmeticStayScalar) {

@@ -23,16 +23,30 @@ std::ostream& operator<<(std::ostream& os, const CallCase& c) { return os << c.n
 const std::vector<CallCase>& Calls() {
   static const std::vector<CallCase> calls = {
       {"tinctora_defaults", "Tinctora", {}},
-      {"tinctora_all_numbers", "Tinctora", {F("hue", 20), F("sat", 1.2), F("bright", -7.5), F("cont", 1.1)}},
-      {"tinctora_lightness_keyword", "Tinctora", {F("hue", -30.5), F("sat", 0.6), D("brightness", "LiGhTnEsS")}},
-      {"tinctora_value_keyword", "Tinctora", {F("hue", 200), F("cont", 0.7), D("brightness", "VALUE")}},
+      {"tinctora_all_numbers",
+       "Tinctora",
+       {F("hue", 20), F("sat", 1.2), F("bright", -7.5), F("cont", 1.1)}},
+      {"tinctora_lightness_keyword",
+       "Tinctora",
+       {F("hue", -30.5), F("sat", 0.6), D("brightness", "LiGhTnEsS")}},
+      {"tinctora_value_keyword",
+       "Tinctora",
+       {F("hue", 200), F("cont", 0.7), D("brightness", "VALUE")}},
       {"tinctora_float_reading", "Tinctora", {F("sat", 1.099609374999998), F("hue", 77.7)}},
-      {"tinctora_clamped", "Tinctora", {F("hue", 1e30), F("sat", 20), F("bright", 300), F("cont", 30)}},
+      {"tinctora_clamped",
+       "Tinctora",
+       {F("hue", 1e30), F("sat", 20), F("bright", 300), F("cont", 30)}},
       {"tinctessa_defaults", "Tinctessa", {}},
-      {"tinctessa_all_numbers", "Tinctessa", {F("hue", 10.5), F("sat", -1), F("bright", 50), F("cont", 0.5)}},
+      {"tinctessa_all_numbers",
+       "Tinctessa",
+       {F("hue", 10.5), F("sat", -1), F("bright", 50), F("cont", 0.5)}},
       {"tinctivo_defaults", "Tinctivo", {}},
-      {"tinctivo_all_numbers", "Tinctivo", {F("hue", 200), F("sat", 3), F("bright", 20), F("cont", 1.5)}},
-      {"tinctivo_small", "Tinctivo", {F("hue", -0.4), F("sat", 0.25), F("bright", -40), F("cont", 17)}},
+      {"tinctivo_all_numbers",
+       "Tinctivo",
+       {F("hue", 200), F("sat", 3), F("bright", 20), F("cont", 1.5)}},
+      {"tinctivo_small",
+       "Tinctivo",
+       {F("hue", -0.4), F("sat", 0.25), F("bright", -40), F("cont", 17)}},
   };
   return calls;
 }
@@ -40,7 +54,8 @@ const std::vector<CallCase>& Calls() {
 // Under the address sanitizer every colour is about bounds, which the numbers do not move.
 bool SweptOverAllColours(const std::string& name) {
 #if defined(__SANITIZE_ADDRESS__)
-  return name == "tinctora_all_numbers" || name == "tinctessa_all_numbers" || name == "tinctivo_all_numbers";
+  return name == "tinctora_all_numbers" || name == "tinctessa_all_numbers" ||
+         name == "tinctivo_all_numbers";
 #else
   (void)name;
   return true;
@@ -64,7 +79,8 @@ class EveryColour : public ::testing::TestWithParam<CallCase> {};
 
 // 2^24 colours as one 4096 x 4096 frame, or as 16 frames fetched at once on 2 threads.
 TEST_P(EveryColour, OneFrame) {
-  if (!SweptOverAllColours(GetParam().name)) GTEST_SKIP() << "not swept under the address sanitizer";
+  if (!SweptOverAllColours(GetParam().name))
+    GTEST_SKIP() << "not swept under the address sanitizer";
   SourceSpec spec;
   spec.width = 4096;
   spec.height = 4096;
@@ -73,7 +89,8 @@ TEST_P(EveryColour, OneFrame) {
 }
 
 TEST_P(EveryColour, SixteenFrames) {
-  if (!SweptOverAllColours(GetParam().name)) GTEST_SKIP() << "not swept under the address sanitizer";
+  if (!SweptOverAllColours(GetParam().name))
+    GTEST_SKIP() << "not swept under the address sanitizer";
   SourceSpec spec;
   spec.width = 4096;
   spec.height = 256;
@@ -83,11 +100,14 @@ TEST_P(EveryColour, SixteenFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, EveryColour, ::testing::ValuesIn(Calls()),
-                         [](const ::testing::TestParamInfo<CallCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<CallCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // Widths that leave each plane's stride padded differently, single rows and columns.
 TEST(OddSizes, MatchFrameServer) {
-  const std::vector<std::pair<int, int>> sizes = {{1, 1}, {2, 3}, {7, 5}, {257, 67}, {641, 3}, {3, 641}, {4097, 2}};
+  const std::vector<std::pair<int, int>> sizes = {{1, 1},   {2, 3},   {7, 5},   {257, 67},
+                                                  {641, 3}, {3, 641}, {4097, 2}};
   for (const CallCase& c : {Calls()[1], Calls()[7], Calls()[9]}) {
     for (const auto& [w, h] : sizes) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + "x" + std::to_string(h));

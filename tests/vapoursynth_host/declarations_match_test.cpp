@@ -8,7 +8,8 @@
 
 namespace ours = tinct::vs;
 
-#define SAME_OFFSET(type, member) static_assert(offsetof(ours::type, member) == offsetof(::type, member), #type "::" #member)
+#define SAME_OFFSET(type, member) \
+  static_assert(offsetof(ours::type, member) == offsetof(::type, member), #type "::" #member)
 
 static_assert(sizeof(ours::VSVideoFormat) == sizeof(::VSVideoFormat));
 SAME_OFFSET(VSVideoFormat, colorFamily);
@@ -62,7 +63,8 @@ SAME_OFFSET(VSAPI, mapConsumeNode);
 
 static_assert(ours::kApiVersion == VS_MAKE_VERSION(4, 0));
 // Compared as numbers: the two enums are distinct types.
-#define SAME_VALUE(name) static_assert(static_cast<long long>(ours::name) == static_cast<long long>(::name), #name)
+#define SAME_VALUE(name) \
+  static_assert(static_cast<long long>(ours::name) == static_cast<long long>(::name), #name)
 SAME_VALUE(cfUndefined);
 SAME_VALUE(cfGray);
 SAME_VALUE(cfRGB);

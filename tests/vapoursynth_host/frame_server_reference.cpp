@@ -39,9 +39,15 @@ FrameServerReference::FrameServerReference(const char* function, const SourceSpe
   for (const Arg& a : args) {
     AVSValue v;
     switch (a.kind) {
-      case Arg::kFloat: v = AVSValue(a.f); break;
-      case Arg::kInt: v = AVSValue(static_cast<int>(a.i)); break;
-      case Arg::kData: v = AVSValue(a.data.c_str()); break;
+      case Arg::kFloat:
+        v = AVSValue(a.f);
+        break;
+      case Arg::kInt:
+        v = AVSValue(static_cast<int>(a.i));
+        break;
+      case Arg::kData:
+        v = AVSValue(a.data.c_str());
+        break;
     }
     if (positional) {
       values.push_back(v);
@@ -52,16 +58,15 @@ FrameServerReference::FrameServerReference(const char* function, const SourceSpe
   impl->out = impl->host.Invoke(function, values, named).AsClip();
 }
 
-FrameServerReference::~FrameServerReference() {
-  impl->out = PClip();
-}
+FrameServerReference::~FrameServerReference() { impl->out = PClip(); }
 
 std::vector<uint8_t> FrameServerReference::Frame(int n) const {
   const PVideoFrame f = impl->out->GetFrame(n, impl->host.Environment());
   const int w = FrameWidth(impl->spec, n), h = FrameHeight(impl->spec, n);
   std::vector<uint8_t> out(size_t{3} * w * h);
   for (int y = 0; y < h; ++y)
-    std::memcpy(&out[size_t{3} * w * y], f->GetReadPtr() + static_cast<size_t>(y) * f->GetPitch(), size_t{3} * w);
+    std::memcpy(&out[size_t{3} * w * y], f->GetReadPtr() + static_cast<size_t>(y) * f->GetPitch(),
+                size_t{3} * w);
   return out;
 }
 

@@ -1,7 +1,6 @@
 // The library as the genuine core loads it: by std.LoadPlugin and by autoloading from
 // VAPOURSYNTH_EXTRA_PLUGIN_PATH; what it registers, exactly.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,12 +22,15 @@ TEST(Loading, RegistersTheThreeFunctions) {
   EXPECT_EQ(std::string(s.api->getPluginID(p)), "tinct");
   EXPECT_EQ(s.api->getPluginByNamespace("tinct", s.core), p);
   const std::map<std::string, std::string> expected = {
-      {"Tinctora", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;brightness:data:opt;"},
+      {"Tinctora",
+       "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;brightness:data:"
+       "opt;"},
       {"Tinctessa", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;"},
       {"Tinctivo", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;"},
   };
   std::map<std::string, std::string> seen;
-  for (VSPluginFunction* f = s.api->getNextPluginFunction(nullptr, p); f; f = s.api->getNextPluginFunction(f, p)) {
+  for (VSPluginFunction* f = s.api->getNextPluginFunction(nullptr, p); f;
+       f = s.api->getNextPluginFunction(f, p)) {
     seen[s.api->getPluginFunctionName(f)] = s.api->getPluginFunctionArguments(f);
     EXPECT_EQ(std::string(s.api->getPluginFunctionReturnType(f)), "clip:vnode;");
   }
@@ -45,7 +47,8 @@ TEST(Loading, AutoloadedFromTheExtraPluginPath) {
   unsetenv("VAPOURSYNTH_EXTRA_PLUGIN_PATH");
   VSPlugin* p = s.Tinct();
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(std::string(s.api->getPluginPath(p)).rfind(dir.path(), 0), 0u) << s.api->getPluginPath(p);
+  EXPECT_EQ(std::string(s.api->getPluginPath(p)).rfind(dir.path(), 0), 0u)
+      << s.api->getPluginPath(p);
   VSNode* src = MakeSource(s.api, s.core, SourceSpec{});
   const Session::Result r = s.Invoke("Tinctivo", src, {F("hue", 10)});
   s.api->freeNode(src);

@@ -19,10 +19,16 @@ void ExpectSameProperties(const VSAPI* api, const VSMap* got, const VSMap* want)
     ASSERT_EQ(api->mapNumElements(got, key), api->mapNumElements(want, key));
     for (int i = 0; i < api->mapNumElements(want, key); ++i) {
       switch (api->mapGetType(want, key)) {
-        case ptInt: EXPECT_EQ(api->mapGetInt(got, key, i, nullptr), api->mapGetInt(want, key, i, nullptr)); break;
-        case ptFloat: EXPECT_EQ(api->mapGetFloat(got, key, i, nullptr), api->mapGetFloat(want, key, i, nullptr)); break;
+        case ptInt:
+          EXPECT_EQ(api->mapGetInt(got, key, i, nullptr), api->mapGetInt(want, key, i, nullptr));
+          break;
+        case ptFloat:
+          EXPECT_EQ(api->mapGetFloat(got, key, i, nullptr),
+                    api->mapGetFloat(want, key, i, nullptr));
+          break;
         case ptData:
-          EXPECT_EQ(std::string(api->mapGetData(got, key, i, nullptr)), api->mapGetData(want, key, i, nullptr));
+          EXPECT_EQ(std::string(api->mapGetData(got, key, i, nullptr)),
+                    api->mapGetData(want, key, i, nullptr));
           break;
         case ptVideoFrame: {
           const VSFrame* a = api->mapGetFrame(got, key, i, nullptr);
@@ -32,12 +38,16 @@ void ExpectSameProperties(const VSAPI* api, const VSMap* got, const VSMap* want)
           EXPECT_EQ(api->getVideoFrameFormat(a)->numPlanes, 1);
           for (int y = 0; y < api->getFrameHeight(a, 0); ++y)
             EXPECT_EQ(std::memcmp(api->getReadPtr(a, 0) + y * api->getStride(a, 0),
-                                  api->getReadPtr(b, 0) + y * api->getStride(b, 0), api->getFrameWidth(a, 0)), 0);
+                                  api->getReadPtr(b, 0) + y * api->getStride(b, 0),
+                                  api->getFrameWidth(a, 0)),
+                      0);
           api->freeFrame(a);
           api->freeFrame(b);
           break;
         }
-        default: ADD_FAILURE() << "unexpected property type"; break;
+        default:
+          ADD_FAILURE() << "unexpected property type";
+          break;
       }
     }
   }
@@ -68,7 +78,8 @@ TEST(Properties, EveryPropertyAndAlphaPassThrough) {
       ASSERT_NE(alpha, nullptr);
       for (int y = 0; y < spec.height; ++y)
         for (int x = 0; x < spec.width; ++x)
-          ASSERT_EQ(s.api->getReadPtr(alpha, 0)[y * s.api->getStride(alpha, 0) + x], SourceSample(spec, n, 3, x, y));
+          ASSERT_EQ(s.api->getReadPtr(alpha, 0)[y * s.api->getStride(alpha, 0) + x],
+                    SourceSample(spec, n, 3, x, y));
       EXPECT_NE(PackedBgr(s.api, out), PackedBgr(s.api, in));
       s.api->freeFrame(alpha);
       s.api->freeFrame(in);

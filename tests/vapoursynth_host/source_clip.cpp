@@ -23,7 +23,8 @@ struct Source {
   VSVideoFormat gray8;
 };
 
-void FillPlane(const VSAPI* api, VSFrame* f, int plane, const SourceSpec& s, int n, int sourcePlane) {
+void FillPlane(const VSAPI* api, VSFrame* f, int plane, const SourceSpec& s, int n,
+               int sourcePlane) {
   const int w = api->getFrameWidth(f, plane), h = api->getFrameHeight(f, plane);
   const ptrdiff_t stride = api->getStride(f, plane);
   uint8_t* p = api->getWritePtr(f, plane);
@@ -35,8 +36,8 @@ void FillPlane(const VSAPI* api, VSFrame* f, int plane, const SourceSpec& s, int
   }
 }
 
-const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, void**, VSFrameContext*,
-                              VSCore* core, const VSAPI* api) {
+const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, void**,
+                              VSFrameContext*, VSCore* core, const VSAPI* api) {
   if (activationReason != arInitial) return nullptr;
   const Source& src = *static_cast<const Source*>(instanceData);
   const SourceSpec& s = src.spec;
@@ -44,7 +45,8 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
   for (int p = 0; p < 3; ++p) FillPlane(api, f, p, s, n, p);
   if (s.withProperties) {
     VSMap* props = api->getFramePropertiesRW(f);
-    VSFrame* alpha = api->newVideoFrame(&src.gray8, FrameWidth(s, n), FrameHeight(s, n), nullptr, core);
+    VSFrame* alpha =
+        api->newVideoFrame(&src.gray8, FrameWidth(s, n), FrameHeight(s, n), nullptr, core);
     FillPlane(api, alpha, 0, s, n, 3);
     api->mapConsumeFrame(props, "_Alpha", alpha, maReplace);
     api->mapSetInt(props, "_Matrix", 0, maReplace);
@@ -53,7 +55,8 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
     api->mapSetFloat(props, kFloatProp, n + 0.25, maReplace);
     const std::string text = "frame " + std::to_string(n);
     api->mapSetData(props, kDataProp, text.c_str(), -1, dtUtf8, maReplace);
-    for (int64_t v : {int64_t{n}, int64_t{7}, int64_t{-1}}) api->mapSetInt(props, kArrayProp, v, maAppend);
+    for (int64_t v : {int64_t{n}, int64_t{7}, int64_t{-1}})
+      api->mapSetInt(props, kArrayProp, v, maAppend);
   }
   return f;
 }
@@ -73,8 +76,9 @@ uint8_t SourceSample(const SourceSpec& s, int n, int plane, int x, int y) {
     const uint32_t i = (static_cast<uint32_t>(n) * s.height + y) * s.width + x;
     return static_cast<uint8_t>(plane == 0 ? i >> 16 : (plane == 1 ? i >> 8 : i));
   }
-  return static_cast<uint8_t>(Mix(s.seed * 0x9e3779b9u ^ Mix(static_cast<uint32_t>(n) * 4 + plane) ^
-                                  Mix(static_cast<uint32_t>(y) * 65599u + static_cast<uint32_t>(x))));
+  return static_cast<uint8_t>(
+      Mix(s.seed * 0x9e3779b9u ^ Mix(static_cast<uint32_t>(n) * 4 + plane) ^
+          Mix(static_cast<uint32_t>(y) * 65599u + static_cast<uint32_t>(x))));
 }
 
 VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceSpec& spec) {
@@ -89,7 +93,8 @@ VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceSpec& spec) {
   vi.height = spec.variableSize ? 0 : spec.height;
   vi.numFrames = spec.frames;
   ++liveSources;
-  return api->createVideoFilter2("TinctTestSource", &vi, GetFrame, Free, fmParallel, nullptr, 0, src, core);
+  return api->createVideoFilter2("TinctTestSource", &vi, GetFrame, Free, fmParallel, nullptr, 0,
+                                 src, core);
 }
 
 int LiveSources() { return liveSources.load(); }

@@ -10,7 +10,8 @@ namespace tinct::vstest {
 
 struct SourceSpec {
   enum Pattern {
-    kAllColours,  // colour (frame x height + y) x width + x: r = i >> 16, g = (i >> 8) & 255, b = i & 255
+    kAllColours,  // colour (frame x height + y) x width + x: r = i >> 16, g = (i >> 8) & 255, b = i
+                  // & 255
     kRandom,      // a hash of seed, frame, position and plane
   };
   int width = 64;
@@ -35,9 +36,9 @@ VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceSpec& spec);
 int LiveSources();
 
 // The properties withProperties puts on frame n, besides _Alpha.
-constexpr const char* kIntProp = "TinctTestInt";        // n
-constexpr const char* kFloatProp = "TinctTestFloat";    // n + 0.25
-constexpr const char* kDataProp = "TinctTestData";      // "frame <n>"
-constexpr const char* kArrayProp = "TinctTestArray";    // {n, 7, -1}
+constexpr const char* kIntProp = "TinctTestInt";      // n
+constexpr const char* kFloatProp = "TinctTestFloat";  // n + 0.25
+constexpr const char* kDataProp = "TinctTestData";    // "frame <n>"
+constexpr const char* kArrayProp = "TinctTestArray";  // {n, 7, -1}
 
 }  // namespace tinct::vstest

@@ -17,26 +17,31 @@ namespace tinct::vstest {
 inline void LoadTinct(Session& s) { ASSERT_EQ(s.LoadTinct(), ""); }
 
 // Index of the first differing byte as "pixel (x, y) channel c: got a, expected b", or "".
-inline std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int width) {
-  if (got.size() != want.size()) return "sizes differ: " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+inline std::string FirstDifference(const std::vector<uint8_t>& got,
+                                   const std::vector<uint8_t>& want, int width) {
+  if (got.size() != want.size())
+    return "sizes differ: " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
       const size_t px = i / 3;
-      return "pixel (" + std::to_string(px % width) + ", " + std::to_string(px / width) + ") byte " +
-             std::to_string(i % 3) + " (b,g,r): got " + std::to_string(got[i]) + ", expected " + std::to_string(want[i]);
+      return "pixel (" + std::to_string(px % width) + ", " + std::to_string(px / width) +
+             ") byte " + std::to_string(i % 3) + " (b,g,r): got " + std::to_string(got[i]) +
+             ", expected " + std::to_string(want[i]);
     }
   }
   return "";
 }
 
 // Every frame of node, fetched together, against the reference; frees what it fetched.
-inline void ExpectFramesMatch(Session& s, VSNode* node, const SourceSpec& spec, const FrameServerReference& ref) {
+inline void ExpectFramesMatch(Session& s, VSNode* node, const SourceSpec& spec,
+                              const FrameServerReference& ref) {
   std::vector<int> numbers;
   for (int n = 0; n < spec.frames; ++n) numbers.push_back(n);
   const std::vector<const VSFrame*> frames = s.Frames(node, numbers);
   for (int n = 0; n < spec.frames; ++n) {
     if (!frames[n]) continue;
-    EXPECT_EQ(FirstDifference(PackedBgr(s.api, frames[n]), ref.Frame(n), FrameWidth(spec, n)), "") << "frame " << n;
+    EXPECT_EQ(FirstDifference(PackedBgr(s.api, frames[n]), ref.Frame(n), FrameWidth(spec, n)), "")
+        << "frame " << n;
     s.api->freeFrame(frames[n]);
   }
 }

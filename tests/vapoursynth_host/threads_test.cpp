@@ -59,7 +59,8 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
     const VSFrame* frame;
   };
   std::vector<Got> got;
-  for (size_t k = 0; k < frames.size(); ++k) got.push_back({which[k].first, which[k].second, frames[k]});
+  for (size_t k = 0; k < frames.size(); ++k)
+    got.push_back({which[k].first, which[k].second, frames[k]});
   for (size_t i = 0; i < calls.size(); ++i) {
     const FrameServerReference ref(calls[i].function, spec, calls[i].args);
     for (const Got& g : got) {

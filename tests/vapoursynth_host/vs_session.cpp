@@ -10,7 +10,9 @@ constexpr const char* kStdPluginId = "com.vapoursynth.std";
 
 Arg F(std::string name, double v) { return Arg{Arg::kFloat, std::move(name), v, 0, {}}; }
 Arg I(std::string name, int64_t v) { return Arg{Arg::kInt, std::move(name), 0, v, {}}; }
-Arg D(std::string name, std::string v) { return Arg{Arg::kData, std::move(name), 0, 0, std::move(v)}; }
+Arg D(std::string name, std::string v) {
+  return Arg{Arg::kData, std::move(name), 0, 0, std::move(v)};
+}
 
 Session::Session(int threads, int flags) {
   api = getVapourSynthAPI(VAPOURSYNTH_API_VERSION);
@@ -59,7 +61,8 @@ Session::Result Session::InvokeStd(const char* function, const std::vector<Arg>&
   return InvokeIn(api->getPluginByID(kStdPluginId, core), function, nullptr, args);
 }
 
-Session::Result Session::InvokeIn(VSPlugin* plugin, const char* function, VSNode* clip, const std::vector<Arg>& args) {
+Session::Result Session::InvokeIn(VSPlugin* plugin, const char* function, VSNode* clip,
+                                  const std::vector<Arg>& args) {
   Result result;
   if (!plugin) {
     result.error = "plugin not loaded";
@@ -69,10 +72,15 @@ Session::Result Session::InvokeIn(VSPlugin* plugin, const char* function, VSNode
   if (clip) api->mapSetNode(in, "clip", clip, maAppend);
   for (const Arg& a : args) {
     switch (a.kind) {
-      case Arg::kFloat: api->mapSetFloat(in, a.name.c_str(), a.f, maAppend); break;
-      case Arg::kInt: api->mapSetInt(in, a.name.c_str(), a.i, maAppend); break;
+      case Arg::kFloat:
+        api->mapSetFloat(in, a.name.c_str(), a.f, maAppend);
+        break;
+      case Arg::kInt:
+        api->mapSetInt(in, a.name.c_str(), a.i, maAppend);
+        break;
       case Arg::kData:
-        api->mapSetData(in, a.name.c_str(), a.data.data(), static_cast<int>(a.data.size()), dtUtf8, maAppend);
+        api->mapSetData(in, a.name.c_str(), a.data.data(), static_cast<int>(a.data.size()), dtUtf8,
+                        maAppend);
         break;
     }
   }

@@ -62,7 +62,8 @@ class Session {
 
  private:
   static void VS_CC Log(int msgType, const char* msg, void* userData);
-  Result InvokeIn(VSPlugin* plugin, const char* function, VSNode* clip, const std::vector<Arg>& args);
+  Result InvokeIn(VSPlugin* plugin, const char* function, VSNode* clip,
+                  const std::vector<Arg>& args);
   std::mutex logMutex;
   std::vector<std::string> warnings;
 };
