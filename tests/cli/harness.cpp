@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,31 @@ Bytes ApplyDirect(const std::vector<Call>& chain, const Bytes& frames, int width
     }
   }
   return out;
+}
+
+std::map<std::string, Bytes> Snapshot(const std::string& root, const std::string& rel) {
+  std::map<std::string, Bytes> all;
+  DIR* d = opendir((root + rel).c_str());
+  if (!d) return all;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    const std::string path = rel + "/" + n;
+    struct stat st;
+    if (lstat((root + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      all[path + "/"] = Bytes();
+      for (auto& [k, v] : Snapshot(root, path)) all[k] = std::move(v);
+    } else if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t len = readlink((root + path).c_str(), target, sizeof target);
+      all[path + "@"] = Bytes(target, target + std::max<ssize_t>(len, 0));
+    } else {
+      all[path] = ReadFile(root + path);
+    }
+  }
+  closedir(d);
+  return all;
 }
 
 }  // namespace tinct::clitest

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,9 @@ void Ffmpeg(const std::vector<std::string>& args);
 std::string Ffprobe(const std::vector<std::string>& args);
 
 Bytes ReadFile(const std::string& path);
+// Every file and folder below `root` with its bytes ("" for folders, "/" appended), links as
+// their targets' names ("@" appended): what a test compares before and after a run.
+std::map<std::string, Bytes> Snapshot(const std::string& root, const std::string& rel = "");
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
 

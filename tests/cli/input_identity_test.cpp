@@ -1,43 +1,14 @@
 // An input named through a URL, a protocol, a list or a lavfi graph is still known as the
 // input: the output cannot replace any file it reads. Names are spelled relative to the
 // folder tinct runs in, as a user would; "@" stands for that folder's absolute path.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <map>
 
 #include "harness.h"
 
 namespace tinct::clitest {
 namespace {
-
-// Every file below `root` with its bytes; links as their targets' names.
-std::map<std::string, Bytes> Snapshot(const std::string& root, const std::string& rel = "") {
-  std::map<std::string, Bytes> all;
-  DIR* d = opendir((root + rel).c_str());
-  if (!d) return all;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    const std::string path = rel + "/" + n;
-    struct stat st;
-    if (lstat((root + path).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      all[path + "/"] = Bytes();
-      for (auto& [k, v] : Snapshot(root, path)) all[k] = std::move(v);
-    } else if (S_ISLNK(st.st_mode)) {
-      char target[4096];
-      const ssize_t len = readlink((root + path).c_str(), target, sizeof target);
-      all[path + "@"] = Bytes(target, target + std::max<ssize_t>(len, 0));
-    } else {
-      all[path] = ReadFile(root + path);
-    }
-  }
-  closedir(d);
-  return all;
-}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -1,38 +1,13 @@
 // No spelling of the output, and no redirection of stdout, replaces a file the input is read
 // from; a sequence is committed whole or not at all.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <map>
 
 #include "harness.h"
 
 namespace tinct::clitest {
 namespace {
-
-// Every file and folder below `root` with its bytes ("" for folders).
-std::map<std::string, Bytes> Snapshot(const std::string& root, const std::string& rel = "") {
-  std::map<std::string, Bytes> all;
-  DIR* d = opendir((root + rel).c_str());
-  if (!d) return all;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    const std::string path = rel + "/" + n;
-    struct stat st;
-    if (lstat((root + path).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      all[path + "/"] = Bytes();
-      for (auto& [k, v] : Snapshot(root, path)) all[k] = std::move(v);
-    } else {
-      all[path] = ReadFile(root + path);
-    }
-  }
-  closedir(d);
-  return all;
-}
 
 // s/img_001.png .. s/img_003.png, c.nut, and links to both.
 void MakeInputs(const TempDir& dir) {
