@@ -1,6 +1,5 @@
 // One instance driven from several threads at once, its values changing meanwhile, as MLT's
 // sliced rendering does: every frame still comes out as one of the argument sets made it.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "loaded_filter.h"
+#include "tests/support/process_threads.h"
 
 namespace tinct::frei0r_test {
 namespace {
@@ -94,27 +94,8 @@ TEST_P(Threads, ValuesSetWhileOtherFramesRun) {
   filter.destruct(inst);
 }
 
-// Threads of this process now (Linux: its task entries).
-int ProcessThreads() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-// ProcessThreads() once it equals `expected`, or after about two seconds: a joined thread can
-// still be listed for a moment while the kernel finishes its exit.
-int ThreadsOnceSettledAt(int expected) {
-  int n = ProcessThreads();
-  for (int i = 0; i < 200 && n != expected; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    n = ProcessThreads();
-  }
-  return n;
-}
+using test_support::ProcessThreads;
+using test_support::ThreadsOnceSettledAt;
 
 // One frame through one instance of its size.
 std::vector<uint32_t> Update(LoadedFilter& f, unsigned w, unsigned h,

@@ -1,16 +1,15 @@
 // One filter instance asked for frames by several threads at once gives what one thread gets.
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include <dirent.h>
-#endif
-
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <tuple>
 
 #include "plugin_harness.h"
+#ifdef __linux__
+#include "tests/support/process_threads.h"
+#endif
 
 namespace tinct::test {
 namespace {
@@ -19,16 +18,7 @@ using host::MakeMemoryClip;
 using host::MakeVideoInfo;
 
 #ifdef __linux__
-// Threads of this process now (its task entries).
-int ProcessThreads() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
+using test_support::ProcessThreads;
 #endif
 
 void CheckConcurrentFrames(const char* function, bool shareSourceFrames) {
