@@ -13,17 +13,17 @@
 #include "plugin/c_formats.h"
 #include "plugin/c_host_functions.h"
 #include "plugin/messages.h"
+#include "plugin/script_functions.h"
 
 namespace tinct::plugin {
 
 const CScriptFunction kCScriptFunctions[3] = {
-    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s", "Tinctora", nullptr, true,
-     Model::kValue, kTinctoraNoClip, kTinctoraNoMemory,
-     "Tinctora: the host gave no writable frame"},
-    {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", "Tinctora", "lightness", true, Model::kLightness,
+    {"Tinctora", kTinctoraParams, "Tinctora", nullptr, true, Model::kValue, kTinctoraNoClip,
+     kTinctoraNoMemory, "Tinctora: the host gave no writable frame"},
+    {"Tinctessa", kTinctessaParams, "Tinctora", "lightness", true, Model::kLightness,
      kTinctessaNoClip, kTinctessaNoMemory, "Tinctessa: the host gave no writable frame"},
-    {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", "Tinctivo", nullptr, false, Model::kIntensity,
-     kTinctivoNoClip, kTinctivoNoMemory, "Tinctivo: the host gave no writable frame"},
+    {"Tinctivo", kTinctivoParams, "Tinctivo", nullptr, false, Model::kIntensity, kTinctivoNoClip,
+     kTinctivoNoMemory, "Tinctivo: the host gave no writable frame"},
 };
 
 namespace {

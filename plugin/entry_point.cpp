@@ -1,20 +1,19 @@
 // The plugin's one export: registers the script functions with the host.
 #include "plugin/create_filters.h"
+#include "plugin/script_functions.h"
 
 namespace {
 
 struct ScriptFunction {
   const char* name;
-  const char*
-      params;  // "c" clip, "f" float, "s" string; "[name]" makes the next one named, optional
+  const char* params;
   ApplyFunc create;
 };
 
 constexpr ScriptFunction kFunctions[] = {
-    {"Tinctora", "c[hue]f[sat]f[bright]f[cont]f[brightness]s",
-     AsApplyFunc<tinct::plugin::CreateTinctora>},
-    {"Tinctessa", "c[hue]f[sat]f[bright]f[cont]f", AsApplyFunc<tinct::plugin::CreateTinctessa>},
-    {"Tinctivo", "c[hue]f[sat]f[bright]f[cont]f", AsApplyFunc<tinct::plugin::CreateTinctivo>},
+    {"Tinctora", tinct::plugin::kTinctoraParams, AsApplyFunc<tinct::plugin::CreateTinctora>},
+    {"Tinctessa", tinct::plugin::kTinctessaParams, AsApplyFunc<tinct::plugin::CreateTinctessa>},
+    {"Tinctivo", tinct::plugin::kTinctivoParams, AsApplyFunc<tinct::plugin::CreateTinctivo>},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // VapourSynth's entry point, beside the frame server's in the same library: either host loads it.
+#include "plugin/script_functions.h"
 #include "plugin/vapoursynth_api.h"
 #include "plugin/vapoursynth_filter.h"
 
@@ -8,19 +9,14 @@ using namespace tinct::vs;
 
 struct VsFunction {
   const char* name;
-  const char*
-      args;  // name:type[:opt]; the same names, order and optional markers as the frame server's
+  const char* args;  // name:type[:opt]
   VSPublicFunction create;
 };
 
 constexpr VsFunction kVsFunctions[] = {
-    {"Tinctora",
-     "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;brightness:data:opt;",
-     tinct::plugin::CreateVsTinctora},
-    {"Tinctessa", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;",
-     tinct::plugin::CreateVsTinctessa},
-    {"Tinctivo", "clip:vnode;hue:float:opt;sat:float:opt;bright:float:opt;cont:float:opt;",
-     tinct::plugin::CreateVsTinctivo},
+    {"Tinctora", tinct::plugin::kVsTinctoraArgs, tinct::plugin::CreateVsTinctora},
+    {"Tinctessa", tinct::plugin::kVsTinctessaArgs, tinct::plugin::CreateVsTinctessa},
+    {"Tinctivo", tinct::plugin::kVsTinctivoArgs, tinct::plugin::CreateVsTinctivo},
 };
 
 }  // namespace
