@@ -12,8 +12,9 @@ Binding boundAs = Binding::kNone;
 
 Binding Resolve(HMODULE module, HostFunctions& f) {
   bool all = true;
-#define TINCT_HOST_RESOLVE(result, name, params)                                                 \
-  f.name = reinterpret_cast<result(*) params>(reinterpret_cast<void*>(GetProcAddress(module, #name))); \
+#define TINCT_HOST_RESOLVE(result, name, params)                                          \
+  f.name = reinterpret_cast<result(*) params>(                                            \
+      reinterpret_cast<void*>(GetProcAddress(module, #name)));                            \
   all = all && f.name != nullptr;
   TINCT_AVS_C_FUNCTIONS(TINCT_HOST_RESOLVE)
 #undef TINCT_HOST_RESOLVE
