@@ -2,24 +2,60 @@
 
 #ifdef _WIN32
 
-// Imported from AviSynth.dll through an import library made from avisynth_imports.def.
-extern "C" {
-#define TINCT_HOST_IMPORT(result, name, params) __declspec(dllimport) result name params;
-TINCT_AVS_C_FUNCTIONS(TINCT_HOST_IMPORT)
-#undef TINCT_HOST_IMPORT
-}
+#include <windows.h>
 
 namespace tinct::plugin {
 namespace {
-const HostFunctions kImported = {
-#define TINCT_HOST_ADDRESS(result, name, params) &name,
-    TINCT_AVS_C_FUNCTIONS(TINCT_HOST_ADDRESS)
-#undef TINCT_HOST_ADDRESS
-};
+
+HostFunctions bound;
+Binding boundAs = Binding::kNone;
+
+Binding Resolve(HMODULE module, HostFunctions& f) {
+  bool all = true;
+#define TINCT_HOST_RESOLVE(result, name, params)                                                  \
+  f.name =                                                                                        \
+      reinterpret_cast<result(*) params>(reinterpret_cast<void*>(GetProcAddress(module, #name))); \
+  all = all && f.name != nullptr;
+  TINCT_AVS_C_FUNCTIONS(TINCT_HOST_RESOLVE)
+#undef TINCT_HOST_RESOLVE
+  if (all) return Binding::kFull;
+  return f.avs_add_function && f.avs_check_version && f.avs_save_string ? Binding::kBasic
+                                                                        : Binding::kNone;
+}
+
 }  // namespace
 
-Binding BindHostFunctions(const void*) { return Binding::kFull; }
-const HostFunctions& Host() { return kImported; }
+// Looked up at run time, not imported: a DLL that imports AviSynth.dll does not load at all
+// where AviSynth+ is not installed, and VapourSynth must load this one there.
+Binding BindHostFunctions(const void* caller) {
+  if (boundAs == Binding::kFull) return boundAs;
+  HostFunctions f{};
+  Binding found = Binding::kNone;
+  HMODULE module = nullptr;
+  // The module that called the entry point: the core, in AviSynth+.
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(caller), &module))
+    found = Resolve(module, f);
+  // Else the core by its name, if it is loaded (a host that reaches the entry from elsewhere).
+  if (found != Binding::kFull) {
+    if (HMODULE core = GetModuleHandleA("AviSynth.dll")) {
+      HostFunctions candidate{};
+      const Binding b = Resolve(core, candidate);
+      if (b > found) {
+        found = b;
+        f = candidate;
+      }
+    }
+  }
+  if (found != Binding::kNone) {
+    bound = f;
+    boundAs = found;
+  }
+  return found;
+}
+
+const HostFunctions& Host() { return bound; }
 
 }  // namespace tinct::plugin
 

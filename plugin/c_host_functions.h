@@ -1,8 +1,9 @@
-// The host's C functions, reached through one table. On Windows the table holds the imports
-// from AviSynth.dll; on Linux it is filled at load time from the core that called the entry
-// point, because plugins are opened locally and the core may itself be opened locally (so its
-// names are not in the global scope), and because linking the core would tie the library to one
-// interface's file name and keep hosts without AviSynth+ (the tinct CLI) from loading it.
+// The host's C functions, reached through one table, filled at load time from the core that
+// called the entry point. On Linux plugins are opened locally and the core may itself be opened
+// locally (so its names are not in the global scope), and linking the core would tie the library
+// to one interface's file name and keep hosts without AviSynth+ (the tinct CLI) from loading it;
+// on Windows an import of AviSynth.dll would keep the DLL from loading in VapourSynth where
+// AviSynth+ is not installed.
 #pragma once
 
 #include "host/interface/avs_c_interface.h"

@@ -21,8 +21,15 @@ constexpr VsFunction kVsFunctions[] = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void TINCT_VS_CC
-VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
+#ifdef _WIN32
+#define TINCT_VS_EXPORT __declspec(dllexport)
+#else
+#define TINCT_VS_EXPORT __attribute__((visibility("default")))
+#endif
+
+// On x64 Windows the name is exported undecorated, the first one the core looks for.
+extern "C" TINCT_VS_EXPORT void TINCT_VS_CC VapourSynthPluginInit2(VSPlugin* plugin,
+                                                                   const VSPLUGINAPI* vspapi) {
   vspapi->configPlugin("tinct", "tinct",
                        "tinct: hue, saturation, brightness and contrast of RGB clips",
                        MakeVersion(0, 1), kApiVersion, 0, plugin);

@@ -1,13 +1,19 @@
 // The library as the genuine core loads it: by std.LoadPlugin and by autoloading from
 // VAPOURSYNTH_EXTRA_PLUGIN_PATH; what it registers, exactly.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+
+#include "temp_dir.h"
+#endif
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
-#include "temp_dir.h"
 #include "test_support.h"
 
 namespace tinct::vstest {
@@ -38,6 +44,33 @@ TEST(Loading, RegistersTheThreeFunctions) {
   ExpectCleanShutdown(s);
 }
 
+#ifdef _WIN32
+// The DLL's folder holds nothing but what the build put there: no AviSynth.dll. The DLL must
+// load all the same, and must not pull AviSynth.dll in.
+TEST(Loading, WithoutAviSynth) {
+  ASSERT_EQ(GetModuleHandleA("AviSynth.dll"), nullptr);
+  Session s;
+  LoadTinct(s);
+  EXPECT_EQ(GetModuleHandleA("AviSynth.dll"), nullptr);
+  ASSERT_NE(s.Tinct(), nullptr);
+  ExpectCleanShutdown(s);
+}
+
+// The folder of the DLL as the one extra path, with autoloading on (the core's own plugins
+// folder too, as for a user).
+TEST(Loading, AutoloadedFromTheExtraPluginPath) {
+  const std::string path = PluginPath();
+  const std::string dir = path.substr(0, path.rfind('\\'));
+  ASSERT_EQ(_putenv_s("VAPOURSYNTH_EXTRA_PLUGIN_PATH", dir.c_str()), 0);
+  Session s(0, 0);
+  ASSERT_EQ(_putenv_s("VAPOURSYNTH_EXTRA_PLUGIN_PATH", ""), 0);
+  VSPlugin* p = s.Tinct();
+  ASSERT_NE(p, nullptr);
+  std::string expected = path;  // the core gives the path with '/' separators
+  for (char& c : expected)
+    if (c == '\\') c = '/';
+  EXPECT_EQ(std::string(s.api->getPluginPath(p)), expected);
+#else
 TEST(Loading, AutoloadedFromTheExtraPluginPath) {
   const test_support::TempDir dir("vapoursynth");
   const std::string link = dir.path() + "/libtinct.so";
@@ -49,6 +82,7 @@ TEST(Loading, AutoloadedFromTheExtraPluginPath) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::string(s.api->getPluginPath(p)).rfind(dir.path(), 0), 0u)
       << s.api->getPluginPath(p);
+#endif
   VSNode* src = MakeSource(s.api, s.core, SourceSpec{});
   const Session::Result r = s.Invoke("Tinctivo", src, {F("hue", 10)});
   s.api->freeNode(src);

@@ -4,9 +4,38 @@
 
 #include <condition_variable>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tinct::vstest {
 
 constexpr const char* kStdPluginId = "com.vapoursynth.std";
+
+#ifdef _WIN32
+// The core takes a full Windows path; wine maps the Linux file system to Z:.
+std::string PluginPath() {
+  std::string path = TINCT_PLUGIN_PATH;
+  if (path.front() == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// The core is not linked: a host loads it by its path and asks it for the table, as here.
+const VSAPI* CoreApi(int version) {
+  static HMODULE core = LoadLibraryA(TINCT_VS_CORE_PATH);
+  if (!core) throw std::runtime_error(std::string("cannot load ") + TINCT_VS_CORE_PATH);
+  using GetApi = const VSAPI*(VS_CC*)(int);
+  auto get =
+      reinterpret_cast<GetApi>(reinterpret_cast<void*>(GetProcAddress(core, "getVapourSynthAPI")));
+  if (!get) throw std::runtime_error("no getVapourSynthAPI in the core");
+  return get(version);
+}
+#else
+std::string PluginPath() { return TINCT_PLUGIN_PATH; }
+const VSAPI* CoreApi(int version) { return getVapourSynthAPI(version); }
+#endif
 
 Arg F(std::string name, double v) { return Arg{Arg::kFloat, std::move(name), v, 0, {}}; }
 Arg I(std::string name, int64_t v) { return Arg{Arg::kInt, std::move(name), 0, v, {}}; }
@@ -15,7 +44,7 @@ Arg D(std::string name, std::string v) {
 }
 
 Session::Session(int threads, int flags) {
-  api = getVapourSynthAPI(VAPOURSYNTH_API_VERSION);
+  api = CoreApi(VAPOURSYNTH_API_VERSION);
   if (!api) throw std::runtime_error("getVapourSynthAPI refused this header's API version");
   core = api->createCore(flags);
   api->addLogHandler(Log, nullptr, this, core);
@@ -42,7 +71,7 @@ std::vector<std::string> Session::FreeCore() {
 
 std::string Session::LoadTinct() {
   VSMap* args = api->createMap();
-  api->mapSetData(args, "path", TINCT_PLUGIN_PATH, -1, dtUtf8, maReplace);
+  api->mapSetData(args, "path", PluginPath().c_str(), -1, dtUtf8, maReplace);
   VSMap* r = api->invoke(api->getPluginByID(kStdPluginId, core), "LoadPlugin", args);
   const char* e = api->mapGetError(r);
   std::string error = e ? e : "";

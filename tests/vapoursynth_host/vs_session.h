@@ -25,6 +25,9 @@ Arg F(std::string name, double v);
 Arg I(std::string name, int64_t v);
 Arg D(std::string name, std::string v);
 
+// The plugin built here, as the core is given it: std.LoadPlugin's path.
+std::string PluginPath();
+
 class Session {
  public:
   // threads 0: the core's default. Autoloading is off unless asked for, so only what a test

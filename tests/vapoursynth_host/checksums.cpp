@@ -1,0 +1,104 @@
+// Prints a hash of every output frame of the plugin in the genuine core, for the calls of the
+// byte tests over all 16,777,216 colours (one frame, and 16 frames in flight on 2 threads) and
+// for frames of odd and varying sizes. On Linux these calls are proven byte for byte equal to the
+// frame-server path (bytes_test.cpp); the Windows core's run with the x64 DLL must print the same.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calls.h"
+#include "source_clip.h"
+#include "vs_session.h"
+
+using namespace tinct::vstest;
+
+namespace {
+
+uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+// The rows of planes R, G, B, padding left out.
+uint64_t HashFrame(const VSAPI* api, const VSFrame* f) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int p = 0; p < 3; ++p) {
+    const uint8_t* row = api->getReadPtr(f, p);
+    for (int y = 0; y < api->getFrameHeight(f, p); ++y, row += api->getStride(f, p))
+      h = Fnv(h, row, size_t(api->getFrameWidth(f, p)));
+  }
+  return h;
+}
+
+int Run(const CallCase& c, const SourceSpec& spec, int threads) {
+  Session s(threads);
+  const std::string loaded = s.LoadTinct();
+  if (!loaded.empty()) {
+    std::printf("the plugin did not load: %s\n", loaded.c_str());
+    return 1;
+  }
+  VSNode* src = MakeSource(s.api, s.core, spec);
+  const Session::Result r = s.Invoke(c.function, src, c.args);
+  s.api->freeNode(src);
+  std::printf("%s %dx%d%s x%d", c.name, spec.width, spec.height, spec.variableSize ? "+" : "",
+              spec.frames);
+  if (!r.error.empty()) {
+    std::printf(": error %s\n", r.error.c_str());
+    return 1;
+  }
+  std::vector<int> numbers;
+  for (int n = 0; n < spec.frames; ++n) numbers.push_back(n);
+  int failures = 0;
+  for (const VSFrame* f : s.Frames(r.node, numbers)) {
+    if (!f) {
+      std::printf(" no-frame");
+      ++failures;
+      continue;
+    }
+    std::printf(" %016llx", static_cast<unsigned long long>(HashFrame(s.api, f)));
+    s.api->freeFrame(f);
+  }
+  std::printf("\n");
+  s.api->freeNode(r.node);
+  for (const std::string& w : s.FreeCore()) {
+    std::printf("core: %s\n", w.c_str());
+    ++failures;
+  }
+  return failures;
+}
+
+}  // namespace
+
+int main() {
+  int failures = 0;
+  SourceSpec all;
+  all.width = 4096;
+  all.height = 4096;
+  all.pattern = SourceSpec::kAllColours;
+  SourceSpec sixteen = all;
+  sixteen.height = 256;
+  sixteen.frames = 16;
+  for (const CallCase& c : Calls()) failures += Run(c, all, 1);
+  for (int i : {1, 7, 9}) failures += Run(Calls()[i], sixteen, 2);
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{1, 1}, {7, 5}, {641, 3}, {3, 641}, {4097, 2}}) {
+    SourceSpec odd;
+    odd.width = w;
+    odd.height = h;
+    odd.frames = 2;
+    odd.seed = static_cast<uint32_t>(w * 1000 + h);
+    odd.withProperties = true;
+    for (int i : {2, 7, 10}) failures += Run(Calls()[i], odd, 2);
+  }
+  SourceSpec varying;
+  varying.width = 61;
+  varying.height = 17;
+  varying.frames = 5;
+  varying.variableSize = true;
+  for (int i : {3, 10}) failures += Run(Calls()[i], varying, 2);
+  if (LiveSources() != 0) {
+    std::printf("%d source instances never freed\n", LiveSources());
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
