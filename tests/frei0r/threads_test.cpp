@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/row_pool.h"
 #include "loaded_filter.h"
 #include "tests/support/process_threads.h"
 
@@ -96,6 +97,7 @@ TEST_P(Threads, ValuesSetWhileOtherFramesRun) {
 
 using test_support::ProcessThreads;
 using test_support::ThreadsOnceSettledAt;
+using tinct::UsableCores;
 
 // One frame through one instance of its size.
 std::vector<uint32_t> Update(LoadedFilter& f, unsigned w, unsigned h,
@@ -124,16 +126,19 @@ TEST_P(Threads, SplitFramesGiveOneThreadsBytes) {
   for (int c = 0; c < CPU_SETSIZE; ++c)
     if (CPU_ISSET(c, &saved)) cpus.push_back(c);
   const int before = ProcessThreads();
-  for (const size_t cores : {size_t{1}, size_t{2}, size_t{3}, cpus.size()}) {
+  for (const size_t asked : {size_t{1}, size_t{2}, size_t{3}, cpus.size()}) {
+    // A machine with fewer cores than asked for gives what it has.
+    const size_t cores = std::min(asked, cpus.size());
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (size_t i = 0; i < std::min(cores, cpus.size()); ++i) CPU_SET(cpus[i], &set);
+    for (size_t i = 0; i < cores; ++i) CPU_SET(cpus[i], &set);
     ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
     {
-      // One worker per core the process may use, besides the caller's thread.
+      // One worker per core the process may use (the affinity, capped by a cgroup quota),
+      // besides the caller's thread.
       f0r_instance_t inst = filter.construct(64, 64);
       ASSERT_NE(inst, nullptr);
-      const int expected = before + static_cast<int>(cores) - 1;
+      const int expected = before + UsableCores() - 1;
       EXPECT_EQ(ThreadsOnceSettledAt(expected), expected);
       filter.destruct(inst);
     }
@@ -158,6 +163,9 @@ TEST_P(Threads, SplitFramesGiveOneThreadsBytes) {
 // Loaded, used and unloaded again and again, as a host scanning its filters does: every
 // unload finds no thread of the library running.
 TEST_P(Threads, LoadUseUnloadLeavesNoThread) {
+  // The thread sanitizer's runtime starts a thread of its own with the process's first one:
+  // start one first, so that it is counted before.
+  std::thread([] {}).join();
   const int before = ProcessThreads();
   const std::vector<uint32_t> in = Words(PatternFrames(640, 90, 1, 3));
   for (int round = 0; round < 8; ++round) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <tuple>
 
+#include "core/row_pool.h"
 #include "plugin_harness.h"
 #ifdef __linux__
 #include "tests/support/process_threads.h"
@@ -96,7 +97,7 @@ TEST(PluginThreads, RowsOnThreadsGiveOneThreadsBytes) {
           hashes[parallelHost].push_back(HashRows(filter->GetFrame(n, host.Environment())));
 #ifdef __linux__
         // The pool's workers live while the filter does, and only for the one-frame host.
-        if (std::thread::hardware_concurrency() > 1) {
+        if (UsableCores() > 1) {
           EXPECT_EQ(ProcessThreads() > threadsBefore, !parallelHost) << f;
         }
 #endif
