@@ -22,15 +22,15 @@ bool SweptOverAllColours(const std::string& name) {
 #endif
 }
 
-void CheckCall(const CallCase& c, const SourceSpec& spec, int threads) {
+void CheckCall(const CallCase& c, const SourceShape& shape, int threads) {
   Session s(threads);
   LoadTinct(s);
-  VSNode* src = MakeSource(s.api, s.core, spec);
+  VSNode* src = MakeSource(s.api, s.core, shape);
   Session::Result r = s.Invoke(c.function, src, c.args);
   s.api->freeNode(src);
   ASSERT_EQ(r.error, "");
-  const FrameServerReference ref(c.function, spec, c.args);
-  ExpectFramesMatch(s, r.node, spec, ref);
+  const FrameServerReference ref(c.function, shape, c.args);
+  ExpectFramesMatch(s, r.node, shape, ref);
   s.api->freeNode(r.node);
   ExpectCleanShutdown(s);
 }
@@ -41,22 +41,22 @@ class EveryColour : public ::testing::TestWithParam<CallCase> {};
 TEST_P(EveryColour, OneFrame) {
   if (!SweptOverAllColours(GetParam().name))
     GTEST_SKIP() << "not swept under the address sanitizer";
-  SourceSpec spec;
-  spec.width = 4096;
-  spec.height = 4096;
-  spec.pattern = SourceSpec::kAllColours;
-  CheckCall(GetParam(), spec, 1);
+  SourceShape shape;
+  shape.width = 4096;
+  shape.height = 4096;
+  shape.pattern = SourceShape::kAllColours;
+  CheckCall(GetParam(), shape, 1);
 }
 
 TEST_P(EveryColour, SixteenFrames) {
   if (!SweptOverAllColours(GetParam().name))
     GTEST_SKIP() << "not swept under the address sanitizer";
-  SourceSpec spec;
-  spec.width = 4096;
-  spec.height = 256;
-  spec.frames = 16;
-  spec.pattern = SourceSpec::kAllColours;
-  CheckCall(GetParam(), spec, 2);
+  SourceShape shape;
+  shape.width = 4096;
+  shape.height = 256;
+  shape.frames = 16;
+  shape.pattern = SourceShape::kAllColours;
+  CheckCall(GetParam(), shape, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, EveryColour, ::testing::ValuesIn(Calls()),
@@ -71,34 +71,34 @@ TEST(OddSizes, MatchFrameServer) {
   for (const CallCase& c : {Calls()[1], Calls()[7], Calls()[9]}) {
     for (const auto& [w, h] : sizes) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + "x" + std::to_string(h));
-      SourceSpec spec;
-      spec.width = w;
-      spec.height = h;
-      spec.frames = 2;
-      spec.seed = static_cast<uint32_t>(w * 1000 + h);
-      CheckCall(c, spec, 2);
+      SourceShape shape;
+      shape.width = w;
+      shape.height = h;
+      shape.frames = 2;
+      shape.seed = static_cast<uint32_t>(w * 1000 + h);
+      CheckCall(c, shape, 2);
     }
   }
 }
 
 // A clip of constant format whose size changes by frame (the clip itself says 0 x 0).
 TEST(VariableSize, EachFrameAtItsOwnSize) {
-  SourceSpec spec;
-  spec.width = 61;
-  spec.height = 17;
-  spec.frames = 5;
-  spec.variableSize = true;
+  SourceShape shape;
+  shape.width = 61;
+  shape.height = 17;
+  shape.frames = 5;
+  shape.variableSize = true;
   for (const CallCase& c : {Calls()[2], Calls()[10]}) {
     SCOPED_TRACE(c.name);
     Session s(2);
     LoadTinct(s);
-    VSNode* src = MakeSource(s.api, s.core, spec);
+    VSNode* src = MakeSource(s.api, s.core, shape);
     Session::Result r = s.Invoke(c.function, src, c.args);
     s.api->freeNode(src);
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(s.api->getVideoInfo(r.node)->width, 0);
-    const FrameServerReference ref(c.function, spec, c.args);
-    ExpectFramesMatch(s, r.node, spec, ref);
+    const FrameServerReference ref(c.function, shape, c.args);
+    ExpectFramesMatch(s, r.node, shape, ref);
     s.api->freeNode(r.node);
     ExpectCleanShutdown(s);
   }
@@ -118,10 +118,10 @@ TEST(Arguments, PositionalInRegisteredOrderMatchFrameServerPositions) {
       {"Tinctessa", {F("", -45), F("", 2), F("", -3), F("", 0.9)}},
       {"Tinctivo", {F("", 33), F("", 1.2), F("", -7), F("", 1.1)}},
   };
-  SourceSpec spec;
-  spec.width = 123;
-  spec.height = 45;
-  spec.frames = 2;
+  SourceShape shape;
+  shape.width = 123;
+  shape.height = 45;
+  shape.frames = 2;
   for (const Positional& p : cases) {
     SCOPED_TRACE(p.function);
     Session s(2);
@@ -137,12 +137,12 @@ TEST(Arguments, PositionalInRegisteredOrderMatchFrameServerPositions) {
     ASSERT_EQ(names.front(), "clip");
     std::vector<Arg> named = p.values;
     for (size_t i = 0; i < named.size(); ++i) named[i].name = names.at(i + 1);
-    VSNode* src = MakeSource(s.api, s.core, spec);
+    VSNode* src = MakeSource(s.api, s.core, shape);
     Session::Result r = s.Invoke(p.function, src, named);
     s.api->freeNode(src);
     ASSERT_EQ(r.error, "");
-    const FrameServerReference ref(p.function, spec, p.values, /*positional=*/true);
-    ExpectFramesMatch(s, r.node, spec, ref);
+    const FrameServerReference ref(p.function, shape, p.values, /*positional=*/true);
+    ExpectFramesMatch(s, r.node, shape, ref);
     s.api->freeNode(r.node);
     ExpectCleanShutdown(s);
   }

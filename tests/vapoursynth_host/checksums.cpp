@@ -30,24 +30,24 @@ uint64_t HashFrame(const VSAPI* api, const VSFrame* f) {
   return h;
 }
 
-int Run(const CallCase& c, const SourceSpec& spec, int threads) {
+int Run(const CallCase& c, const SourceShape& shape, int threads) {
   Session s(threads);
   const std::string loaded = s.LoadTinct();
   if (!loaded.empty()) {
     std::printf("the plugin did not load: %s\n", loaded.c_str());
     return 1;
   }
-  VSNode* src = MakeSource(s.api, s.core, spec);
+  VSNode* src = MakeSource(s.api, s.core, shape);
   const Session::Result r = s.Invoke(c.function, src, c.args);
   s.api->freeNode(src);
-  std::printf("%s %dx%d%s x%d", c.name, spec.width, spec.height, spec.variableSize ? "+" : "",
-              spec.frames);
+  std::printf("%s %dx%d%s x%d", c.name, shape.width, shape.height, shape.variableSize ? "+" : "",
+              shape.frames);
   if (!r.error.empty()) {
     std::printf(": error %s\n", r.error.c_str());
     return 1;
   }
   std::vector<int> numbers;
-  for (int n = 0; n < spec.frames; ++n) numbers.push_back(n);
+  for (int n = 0; n < shape.frames; ++n) numbers.push_back(n);
   int failures = 0;
   for (const VSFrame* f : s.Frames(r.node, numbers)) {
     if (!f) {
@@ -71,18 +71,18 @@ int Run(const CallCase& c, const SourceSpec& spec, int threads) {
 
 int main() {
   int failures = 0;
-  SourceSpec all;
+  SourceShape all;
   all.width = 4096;
   all.height = 4096;
-  all.pattern = SourceSpec::kAllColours;
-  SourceSpec sixteen = all;
+  all.pattern = SourceShape::kAllColours;
+  SourceShape sixteen = all;
   sixteen.height = 256;
   sixteen.frames = 16;
   for (const CallCase& c : Calls()) failures += Run(c, all, 1);
   for (int i : {1, 7, 9}) failures += Run(Calls()[i], sixteen, 2);
   for (const auto& [w, h] :
        std::vector<std::pair<int, int>>{{1, 1}, {7, 5}, {641, 3}, {3, 641}, {4097, 2}}) {
-    SourceSpec odd;
+    SourceShape odd;
     odd.width = w;
     odd.height = h;
     odd.frames = 2;
@@ -90,7 +90,7 @@ int main() {
     odd.withProperties = true;
     for (int i : {2, 7, 10}) failures += Run(Calls()[i], odd, 2);
   }
-  SourceSpec varying;
+  SourceShape varying;
   varying.width = 61;
   varying.height = 17;
   varying.frames = 5;

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreationErrors, ::testing::ValuesIn(Cases()),
 TEST(CreationErrors, OwnSourceReleasedAfterAnError) {
   Session s;
   LoadTinct(s);
-  VSNode* src = MakeSource(s.api, s.core, SourceSpec{});
+  VSNode* src = MakeSource(s.api, s.core, SourceShape{});
   const Session::Result r = s.Invoke("Tinctora", src, {D("brightness", "hsv")});
   EXPECT_EQ(r.error, kInvalid);
   EXPECT_EQ(LiveSources(), 1);

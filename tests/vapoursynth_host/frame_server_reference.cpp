@@ -11,25 +11,25 @@ namespace tinct::vstest {
 struct FrameServerReference::Impl {
   host::ScriptHost host;
   PClip out;
-  SourceSpec spec;
+  SourceShape shape;
 };
 
-FrameServerReference::FrameServerReference(const char* function, const SourceSpec& spec,
+FrameServerReference::FrameServerReference(const char* function, const SourceShape& shape,
                                            const std::vector<Arg>& args, bool positional)
     : impl(new Impl) {
-  impl->spec = spec;
+  impl->shape = shape;
   impl->host.LoadPlugin(TINCT_PLUGIN_PATH);
   // The frame server's frames have one size; a variable-size source is asked for frame by frame.
-  const VideoInfo vi = host::MakeVideoInfo(spec.width, spec.height, CS_BGR24, spec.frames);
-  const PClip src = host::MakeCallbackClip(vi, [spec](int n) {
-    const int w = FrameWidth(spec, n), h = FrameHeight(spec, n);
+  const VideoInfo vi = host::MakeVideoInfo(shape.width, shape.height, CS_BGR24, shape.frames);
+  const PClip src = host::MakeCallbackClip(vi, [shape](int n) {
+    const int w = FrameWidth(shape, n), h = FrameHeight(shape, n);
     PVideoFrame f = host::NewFrame(3 * w, h);
     for (int y = 0; y < h; ++y) {
       BYTE* px = f->GetWritePtr() + static_cast<size_t>(y) * f->GetPitch();
       for (int x = 0; x < w; ++x, px += 3) {
-        px[0] = SourceSample(spec, n, 2, x, y);
-        px[1] = SourceSample(spec, n, 1, x, y);
-        px[2] = SourceSample(spec, n, 0, x, y);
+        px[0] = SourceSample(shape, n, 2, x, y);
+        px[1] = SourceSample(shape, n, 1, x, y);
+        px[2] = SourceSample(shape, n, 0, x, y);
       }
     }
     return f;
@@ -62,7 +62,7 @@ FrameServerReference::~FrameServerReference() { impl->out = PClip(); }
 
 std::vector<uint8_t> FrameServerReference::Frame(int n) const {
   const PVideoFrame f = impl->out->GetFrame(n, impl->host.Environment());
-  const int w = FrameWidth(impl->spec, n), h = FrameHeight(impl->spec, n);
+  const int w = FrameWidth(impl->shape, n), h = FrameHeight(impl->shape, n);
   std::vector<uint8_t> out(size_t{3} * w * h);
   for (int y = 0; y < h; ++y)
     std::memcpy(&out[size_t{3} * w * y], f->GetReadPtr() + static_cast<size_t>(y) * f->GetPitch(),

@@ -14,7 +14,7 @@ namespace tinct::vstest {
 class FrameServerReference {
  public:
   // function(source, named args...), or with the arguments in order when positional.
-  FrameServerReference(const char* function, const SourceSpec& spec, const std::vector<Arg>& args,
+  FrameServerReference(const char* function, const SourceShape& shape, const std::vector<Arg>& args,
                        bool positional = false);
   ~FrameServerReference();
   // Frame n as rows of width x 3 bytes, blue, green, red: the layout of PackedBgr.

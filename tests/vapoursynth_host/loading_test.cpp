@@ -83,7 +83,7 @@ TEST(Loading, AutoloadedFromTheExtraPluginPath) {
   EXPECT_EQ(std::string(s.api->getPluginPath(p)).rfind(dir.path(), 0), 0u)
       << s.api->getPluginPath(p);
 #endif
-  VSNode* src = MakeSource(s.api, s.core, SourceSpec{});
+  VSNode* src = MakeSource(s.api, s.core, SourceShape{});
   const Session::Result r = s.Invoke("Tinctivo", src, {F("hue", 10)});
   s.api->freeNode(src);
   EXPECT_EQ(r.error, "");

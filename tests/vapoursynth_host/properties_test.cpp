@@ -54,19 +54,19 @@ void ExpectSameProperties(const VSAPI* api, const VSMap* got, const VSMap* want)
 }
 
 TEST(Properties, EveryPropertyAndAlphaPassThrough) {
-  SourceSpec spec;
-  spec.width = 37;
-  spec.height = 11;
-  spec.frames = 3;
-  spec.withProperties = true;
+  SourceShape shape;
+  shape.width = 37;
+  shape.height = 11;
+  shape.frames = 3;
+  shape.withProperties = true;
   for (const char* function : {"Tinctora", "Tinctessa", "Tinctivo"}) {
     SCOPED_TRACE(function);
     Session s(2);
     LoadTinct(s);
-    VSNode* src = MakeSource(s.api, s.core, spec);
+    VSNode* src = MakeSource(s.api, s.core, shape);
     const Session::Result r = s.Invoke(function, src, {F("hue", 90), F("sat", 1.5)});
     ASSERT_EQ(r.error, "");
-    for (int n = 0; n < spec.frames; ++n) {
+    for (int n = 0; n < shape.frames; ++n) {
       const VSFrame* in = s.api->getFrame(n, src, nullptr, 0);
       const VSFrame* out = s.api->getFrame(n, r.node, nullptr, 0);
       ASSERT_TRUE(in && out);
@@ -76,10 +76,10 @@ TEST(Properties, EveryPropertyAndAlphaPassThrough) {
       // The alpha samples are the ones the source wrote, and the colours did change.
       const VSFrame* alpha = s.api->mapGetFrame(props, "_Alpha", 0, nullptr);
       ASSERT_NE(alpha, nullptr);
-      for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
+      for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
           ASSERT_EQ(s.api->getReadPtr(alpha, 0)[y * s.api->getStride(alpha, 0) + x],
-                    SourceSample(spec, n, 3, x, y));
+                    SourceSample(shape, n, 3, x, y));
       EXPECT_NE(PackedBgr(s.api, out), PackedBgr(s.api, in));
       s.api->freeFrame(alpha);
       s.api->freeFrame(in);
@@ -92,13 +92,13 @@ TEST(Properties, EveryPropertyAndAlphaPassThrough) {
 }
 
 TEST(Properties, VideoInfoModeAndRequestPattern) {
-  SourceSpec spec;
-  spec.width = 99;
-  spec.height = 31;
-  spec.frames = 7;
+  SourceShape shape;
+  shape.width = 99;
+  shape.height = 31;
+  shape.frames = 7;
   Session s;
   LoadTinct(s);
-  VSNode* src = MakeSource(s.api, s.core, spec);
+  VSNode* src = MakeSource(s.api, s.core, shape);
   for (const char* function : {"Tinctora", "Tinctessa", "Tinctivo"}) {
     SCOPED_TRACE(function);
     const Session::Result r = s.Invoke(function, src, {});

@@ -18,12 +18,12 @@ uint32_t Mix(uint32_t h) {
 }
 
 struct Source {
-  SourceSpec spec;
+  SourceShape shape;
   VSVideoFormat rgb24;
   VSVideoFormat gray8;
 };
 
-void FillPlane(const VSAPI* api, VSFrame* f, int plane, const SourceSpec& s, int n,
+void FillPlane(const VSAPI* api, VSFrame* f, int plane, const SourceShape& s, int n,
                int sourcePlane) {
   const int w = api->getFrameWidth(f, plane), h = api->getFrameHeight(f, plane);
   const ptrdiff_t stride = api->getStride(f, plane);
@@ -40,7 +40,7 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
                               VSFrameContext*, VSCore* core, const VSAPI* api) {
   if (activationReason != arInitial) return nullptr;
   const Source& src = *static_cast<const Source*>(instanceData);
-  const SourceSpec& s = src.spec;
+  const SourceShape& s = src.shape;
   VSFrame* f = api->newVideoFrame(&src.rgb24, FrameWidth(s, n), FrameHeight(s, n), nullptr, core);
   for (int p = 0; p < 3; ++p) FillPlane(api, f, p, s, n, p);
   if (s.withProperties) {
@@ -68,11 +68,11 @@ void VS_CC Free(void* instanceData, VSCore*, const VSAPI*) {
 
 }  // namespace
 
-int FrameWidth(const SourceSpec& s, int n) { return s.variableSize ? s.width + 3 * n : s.width; }
-int FrameHeight(const SourceSpec& s, int n) { return s.variableSize ? s.height + n : s.height; }
+int FrameWidth(const SourceShape& s, int n) { return s.variableSize ? s.width + 3 * n : s.width; }
+int FrameHeight(const SourceShape& s, int n) { return s.variableSize ? s.height + n : s.height; }
 
-uint8_t SourceSample(const SourceSpec& s, int n, int plane, int x, int y) {
-  if (s.pattern == SourceSpec::kAllColours && plane < 3) {
+uint8_t SourceSample(const SourceShape& s, int n, int plane, int x, int y) {
+  if (s.pattern == SourceShape::kAllColours && plane < 3) {
     const uint32_t i = (static_cast<uint32_t>(n) * s.height + y) * s.width + x;
     return static_cast<uint8_t>(plane == 0 ? i >> 16 : (plane == 1 ? i >> 8 : i));
   }
@@ -81,17 +81,17 @@ uint8_t SourceSample(const SourceSpec& s, int n, int plane, int x, int y) {
           Mix(static_cast<uint32_t>(y) * 65599u + static_cast<uint32_t>(x))));
 }
 
-VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceSpec& spec) {
-  Source* src = new Source{spec, {}, {}};
+VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceShape& shape) {
+  Source* src = new Source{shape, {}, {}};
   api->getVideoFormatByID(&src->rgb24, pfRGB24, core);
   api->getVideoFormatByID(&src->gray8, pfGray8, core);
   VSVideoInfo vi{};
   vi.format = src->rgb24;
   vi.fpsNum = 30000;
   vi.fpsDen = 1001;
-  vi.width = spec.variableSize ? 0 : spec.width;
-  vi.height = spec.variableSize ? 0 : spec.height;
-  vi.numFrames = spec.frames;
+  vi.width = shape.variableSize ? 0 : shape.width;
+  vi.height = shape.variableSize ? 0 : shape.height;
+  vi.numFrames = shape.frames;
   ++liveSources;
   return api->createVideoFilter2("TinctTestSource", &vi, GetFrame, Free, fmParallel, nullptr, 0,
                                  src, core);

@@ -8,7 +8,7 @@
 
 namespace tinct::vstest {
 
-struct SourceSpec {
+struct SourceShape {
   enum Pattern {
     kAllColours,  // colour (frame x height + y) x width + x: r = i >> 16, g = (i >> 8) & 255, b = i
                   // & 255
@@ -23,14 +23,14 @@ struct SourceSpec {
   bool variableSize = false;    // frame n is (width + 3n) x (height + n); the clip says 0 x 0
 };
 
-int FrameWidth(const SourceSpec& s, int n);
-int FrameHeight(const SourceSpec& s, int n);
+int FrameWidth(const SourceShape& s, int n);
+int FrameHeight(const SourceShape& s, int n);
 
 // Plane 0 = R, 1 = G, 2 = B; plane 3 is the _Alpha frame's one plane.
-uint8_t SourceSample(const SourceSpec& s, int n, int plane, int x, int y);
+uint8_t SourceSample(const SourceShape& s, int n, int plane, int x, int y);
 
 // A new node (the caller's reference).
-VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceSpec& spec);
+VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceShape& shape);
 
 // Source instances created and not yet freed by the core, in all sessions.
 int LiveSources();

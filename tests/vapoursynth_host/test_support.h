@@ -33,14 +33,14 @@ inline std::string FirstDifference(const std::vector<uint8_t>& got,
 }
 
 // Every frame of node, fetched together, against the reference; frees what it fetched.
-inline void ExpectFramesMatch(Session& s, VSNode* node, const SourceSpec& spec,
+inline void ExpectFramesMatch(Session& s, VSNode* node, const SourceShape& shape,
                               const FrameServerReference& ref) {
   std::vector<int> numbers;
-  for (int n = 0; n < spec.frames; ++n) numbers.push_back(n);
+  for (int n = 0; n < shape.frames; ++n) numbers.push_back(n);
   const std::vector<const VSFrame*> frames = s.Frames(node, numbers);
-  for (int n = 0; n < spec.frames; ++n) {
+  for (int n = 0; n < shape.frames; ++n) {
     if (!frames[n]) continue;
-    EXPECT_EQ(FirstDifference(PackedBgr(s.api, frames[n]), ref.Frame(n), FrameWidth(spec, n)), "")
+    EXPECT_EQ(FirstDifference(PackedBgr(s.api, frames[n]), ref.Frame(n), FrameWidth(shape, n)), "")
         << "frame " << n;
     s.api->freeFrame(frames[n]);
   }

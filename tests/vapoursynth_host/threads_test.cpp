@@ -11,11 +11,11 @@ namespace tinct::vstest {
 namespace {
 
 TEST(Threads, ManyThreadsManyInstancesSameBytes) {
-  SourceSpec spec;
-  spec.width = 641;
-  spec.height = 97;
-  spec.frames = 16;
-  spec.seed = 9;
+  SourceShape shape;
+  shape.width = 641;
+  shape.height = 97;
+  shape.frames = 16;
+  shape.seed = 9;
   struct Call {
     const char* function;
     std::vector<Arg> args;
@@ -30,7 +30,7 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
   VSCoreInfo info;
   s.api->getCoreInfo(s.core, &info);
   EXPECT_EQ(info.numThreads, 8);
-  VSNode* src = MakeSource(s.api, s.core, spec);
+  VSNode* src = MakeSource(s.api, s.core, shape);
   std::vector<VSNode*> nodes;
   for (const Call& c : calls) {
     Session::Result r = s.Invoke(c.function, src, c.args);
@@ -44,9 +44,9 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
   std::vector<std::pair<VSNode*, int>> requests;
   std::vector<std::pair<size_t, int>> which;
   for (int round = 0; round < 2; ++round) {
-    for (int n = 0; n < spec.frames; ++n) {
+    for (int n = 0; n < shape.frames; ++n) {
       for (size_t i = 0; i < nodes.size(); ++i) {
-        const int frame = (n * 7 + round * 5) % spec.frames;
+        const int frame = (n * 7 + round * 5) % shape.frames;
         requests.push_back({nodes[i], frame});
         which.push_back({i, frame});
       }
@@ -62,10 +62,10 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
   for (size_t k = 0; k < frames.size(); ++k)
     got.push_back({which[k].first, which[k].second, frames[k]});
   for (size_t i = 0; i < calls.size(); ++i) {
-    const FrameServerReference ref(calls[i].function, spec, calls[i].args);
+    const FrameServerReference ref(calls[i].function, shape, calls[i].args);
     for (const Got& g : got) {
       if (g.instance != i || !g.frame) continue;
-      EXPECT_EQ(FirstDifference(PackedBgr(s.api, g.frame), ref.Frame(g.n), spec.width), "")
+      EXPECT_EQ(FirstDifference(PackedBgr(s.api, g.frame), ref.Frame(g.n), shape.width), "")
           << calls[i].function << " frame " << g.n;
     }
   }
