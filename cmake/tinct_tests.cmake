@@ -12,6 +12,16 @@ endif()
 # name generators; the printed parameter (raw bytes for a struct) is left out of the name.
 function(tinct_add_gtest target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  # gtest_discover_tests flattens its properties: a second label would be read as a property
+  # name and the test would silently lose it.
+  list(LENGTH ARG_LABELS label_count)
+  if(label_count GREATER 1)
+    message(FATAL_ERROR "tinct_add_gtest(${target}): one label only, not ${ARG_LABELS}")
+  endif()
+  # The thread sanitizer's pass builds only these (the target thread_tests).
+  if(ARG_LABELS MATCHES "threads")
+    set_property(GLOBAL APPEND PROPERTY TINCT_THREAD_TEST_TARGETS ${target})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine)
