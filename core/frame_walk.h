@@ -1,4 +1,5 @@
-// The frame walk: how a transform visits the pixels of an interleaved RGB frame in place.
+// The frame walk: how a transform visits the pixels of an interleaved RGB frame, in place or from
+// a separate source.
 #pragma once
 
 #include <cstddef>
@@ -10,39 +11,74 @@ struct Bgr {
   uint8_t b, g, r;
 };
 
-// A writable interleaved RGB frame: bytes blue, green, red (alpha) per pixel.
+// The order of a pixel's first three bytes: blue, green, red (AviSynth's RGB24 and RGB32, the
+// default) or red, green, blue (RGBA8888, frei0r's). Any pixel step takes either on the scalar
+// path; the fast paths take red first for 4-byte pixels only (no host hands over 3-byte RGB),
+// and send 3-byte red-first frames to the scalar path.
+enum class ChannelOrder : uint8_t { kBgr, kRgb };
+
+// An interleaved RGB frame: results go to the rows at base. Pixels are read from source (same
+// shape, its own pitch) when given, else from base itself (in place). A source must be base
+// itself or not overlap the rows written.
 struct FrameView {
-  uint8_t* base;    // first byte of the first row to process
+  uint8_t* base;    // first byte of the first row to write
   ptrdiff_t pitch;  // signed distance between rows (negative for bottom-up frames)
   int rowSize;      // bytes of pixel data in a row
   int height;       // rows
-  int pixelStep;    // 3 for RGB24, 4 for RGB32
+  int pixelStep;    // 3 for RGB24, 4 for RGB32 / RGBA
+  ChannelOrder order = ChannelOrder::kBgr;
+  const uint8_t* source = nullptr;  // first byte of the first row to read; null: base
+  ptrdiff_t sourcePitch = 0;        // read only when source is given
+
+  const uint8_t* ReadBase() const { return source ? source : base; }
+  ptrdiff_t ReadPitch() const { return source ? sourcePitch : pitch; }
 };
 
-// Calls fn(row, pixels) for each row. Only whole pixels count: a trailing partial pixel of a
-// rowSize that is not a multiple of pixelStep is never touched.
+// Calls fn(sourceRow, row, pixels) for each row (sourceRow == row in place). Only whole pixels
+// count: a trailing partial pixel of a rowSize that is not a multiple of pixelStep is never
+// touched.
 template <class RowFn>
 void ForEachRow(const FrameView& v, RowFn&& fn) {
   if (v.height <= 0 || v.rowSize <= 0 || v.pixelStep <= 0) return;
   const int pixels = v.rowSize / v.pixelStep;
   if (pixels == 0) return;
+  const uint8_t* in = v.ReadBase();
+  const ptrdiff_t inPitch = v.ReadPitch();
   uint8_t* row = v.base;
-  for (int y = 0; y < v.height; ++y, row += v.pitch) fn(row, pixels);
+  for (int y = 0; y < v.height; ++y, row += v.pitch, in += inPitch) fn(in, row, pixels);
 }
 
-// Applies pixel(blue, green, red) -> Bgr to every pixel in place; padding and alpha are left
-// alone. Pixels are independent, so any band of rows may be processed on its own.
-template <class PixelFn>
-void ProcessFrame(const FrameView& v, PixelFn&& pixel) {
+template <ChannelOrder kOrder, bool kCopyRest, class PixelFn>
+void ProcessRows(const FrameView& v, PixelFn& pixel) {
+  // Byte positions of blue and red; green sits at 1 either way.
+  constexpr int kB = kOrder == ChannelOrder::kRgb ? 2 : 0, kR = 2 - kB;
   const int step = v.pixelStep;
-  ForEachRow(v, [&](uint8_t* row, int pixels) {
-    for (int i = 0; i < pixels; ++i, row += step) {
-      const Bgr out = pixel(row[0], row[1], row[2]);
-      row[0] = out.b;
+  ForEachRow(v, [&](const uint8_t* in, uint8_t* row, int pixels) {
+    for (int i = 0; i < pixels; ++i, in += step, row += step) {
+      const Bgr out = pixel(in[kB], in[1], in[kR]);
+      if constexpr (kCopyRest)
+        for (int k = 3; k < step; ++k) row[k] = in[k];
+      row[kB] = out.b;
       row[1] = out.g;
-      row[2] = out.r;
+      row[kR] = out.r;
     }
   });
+}
+
+// Applies pixel(blue, green, red) -> Bgr to every pixel, in the view's channel order. The
+// bytes of a pixel past its three colours (alpha) come from the source: left alone in place,
+// copied out of place. Padding is never touched. Pixels are independent, so any band of rows
+// may be processed on its own.
+template <class PixelFn>
+void ProcessFrame(const FrameView& v, PixelFn&& pixel) {
+  const bool copyRest = v.source && v.source != v.base && v.pixelStep > 3;
+  if (v.order == ChannelOrder::kRgb) {
+    copyRest ? ProcessRows<ChannelOrder::kRgb, true>(v, pixel)
+             : ProcessRows<ChannelOrder::kRgb, false>(v, pixel);
+  } else {
+    copyRest ? ProcessRows<ChannelOrder::kBgr, true>(v, pixel)
+             : ProcessRows<ChannelOrder::kBgr, false>(v, pixel);
+  }
 }
 
 }  // namespace tinct

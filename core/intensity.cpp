@@ -177,12 +177,13 @@ Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
 }
 
 void IntensityTransform::Process(const FrameView& frame) const {
-  // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
-  if (!needsWide_ && fast_.level != SimdLevel::kScalar &&
-      (frame.pixelStep == 3 || frame.pixelStep == 4)) {
-    const fast_path::IntensityRow row = fast_.rows.rows[fast_.hueCodes][frame.pixelStep - 3];
+  // The fast path only where 32-bit lanes cannot overflow, and for the kernels' pixel layouts.
+  const int layout = fast_path::KernelLayout(frame.pixelStep, frame.order);
+  if (!needsWide_ && fast_.level != SimdLevel::kScalar && layout >= 0) {
+    const fast_path::IntensityRow row = fast_.rows.rows[fast_.hueCodes][layout];
     const fast_path::IntensityArgs args = KernelArgs();
-    ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
+    ForEachRow(frame,
+               [&](const uint8_t* in, uint8_t* out, int pixels) { row(args, in, out, pixels); });
     return;
   }
   needsWide_ ? ProcessWith<int64_t>(frame) : ProcessWith<int32_t>(frame);

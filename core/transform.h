@@ -24,8 +24,8 @@ class Transform {
   // One pixel, exactly as the fixed-point formulas define it (wide arithmetic when needed).
   virtual Bgr TransformPixel(int b, int g, int r) const = 0;
 
-  // Adjusts every whole pixel of the frame in place, on Level(); every level gives the bytes
-  // TransformPixel gives.
+  // Adjusts every whole pixel of the frame, in its channel order, in place or from its source,
+  // on Level(); every level gives the bytes TransformPixel gives.
   virtual void Process(const FrameView& frame) const = 0;
 
   // The level Process runs on, chosen once, at construction: scalar whenever NeedsWide().

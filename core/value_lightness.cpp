@@ -182,14 +182,14 @@ Bgr ValueLightnessTransform::TransformPixel(int b, int g, int r) const {
 
 void ValueLightnessTransform::Process(const FrameView& frame) const {
   const bool value = model_ == Model::kValue;
-  // The fast path only where 32-bit lanes cannot overflow, and for the two pixel layouts.
-  if (!needsWide_ && fast_.level != SimdLevel::kScalar &&
-      (frame.pixelStep == 3 || frame.pixelStep == 4)) {
+  // The fast path only where 32-bit lanes cannot overflow, and for the kernels' pixel layouts.
+  const int layout = fast_path::KernelLayout(frame.pixelStep, frame.order);
+  if (!needsWide_ && fast_.level != SimdLevel::kScalar && layout >= 0) {
     const fast_path::ValueLightnessRow row =
-        (value ? fast_.rows.value
-               : fast_.rows.lightness)[fast_.hueCodes][fast_.quotients][frame.pixelStep - 3];
+        (value ? fast_.rows.value : fast_.rows.lightness)[fast_.hueCodes][fast_.quotients][layout];
     const fast_path::ValueLightnessArgs args = KernelArgs();
-    ForEachRow(frame, [&](uint8_t* p, int pixels) { row(args, p, pixels); });
+    ForEachRow(frame,
+               [&](const uint8_t* in, uint8_t* out, int pixels) { row(args, in, out, pixels); });
     return;
   }
   if (needsWide_) {

@@ -11,21 +11,9 @@
 namespace tinct::frei0r {
 namespace {
 
-// A frei0r frame has no padding: pixels are processed in runs of this many, each copied into
-// the output and adjusted there while still in cache.
+// A frei0r frame has no padding: pixels are processed in runs of this many, the unit of work
+// the process's threads take in turn.
 constexpr size_t kRunPixels = 4096;
-
-// The filters declare RGBA8888, the order most frei0r filters use, so that MLT converts nothing
-// around them; the core reads B, G, R. Swapping bytes 0 and 2 of each pixel, on the way in and
-// on the way out of a run still in cache, costs less than MLT's two conversions of the frame.
-void CopySwappingRedAndBlue(const uint8_t* src, uint8_t* dst, size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i) {
-    uint32_t p;
-    std::memcpy(&p, src + i * 4, 4);
-    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    std::memcpy(dst + i * 4, &p, 4);
-  }
-}
 
 }  // namespace
 
@@ -108,10 +96,11 @@ void Instance::Update(const uint32_t* in, uint32_t* out) {
          first += kRunPixels) {
       const size_t run = std::min(kRunPixels, pixels - first);
       const size_t offset = first * 4;
-      CopySwappingRedAndBlue(src + offset, dst + offset, run);
       const int bytes = static_cast<int>(run * 4);
-      tables->Process(FrameView{dst + offset, bytes, bytes, 1, 4});
-      CopySwappingRedAndBlue(dst + offset, dst + offset, run);
+      // The filters declare RGBA8888, the order most frei0r filters use, so that MLT converts
+      // nothing around them; the core reads it red first, from in to out in one pass.
+      tables->Process(
+          FrameView{dst + offset, bytes, bytes, 1, 4, ChannelOrder::kRgb, src + offset, bytes});
     }
   });
 }

@@ -16,7 +16,8 @@ class Tables {
   Tables(const Tables&) = delete;
   Tables& operator=(const Tables&) = delete;
 
-  // Adjusts whole BGRA pixels in place; alpha is left alone.
+  // Adjusts the frame's whole pixels (in its channel order, in place or from its source); alpha
+  // comes from the source.
   virtual void Process(const FrameView& frame) const = 0;
 
   const Settings settings;  // what the tables were built for

@@ -1,6 +1,7 @@
 // Every fast path against the scalar path on random frames: model, parameters (everyday
-// values or any float bits), pixel type, width, rows, pitch padding and direction. Every byte
-// of the buffer must match, padding and alpha included.
+// values or any float bits), pixel type, channel order, in place or from a separate source,
+// width, rows, pitch padding and direction. Every byte of the buffer must match, padding and
+// alpha included.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t shape = r.Byte();
   const int step = shape & 1 ? 4 : 3;
   const bool bottomUp = shape & 2;
+  const ChannelOrder order = shape & 4 ? ChannelOrder::kRgb : ChannelOrder::kBgr;
+  const bool apart = shape & 8;  // read from original, written over other bytes
   const int width = 1 + r.Byte() % 70;
   const int height = 1 + r.Byte() % 5;
   const int pad = r.Byte() % 80;
@@ -68,23 +71,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* fill = r.Rest(&n);
   for (size_t i = 0; i < original.size(); ++i)
     original[i] = n ? fill[i % n] : static_cast<uint8_t>(i * 131);
+  const size_t first = bottomUp ? static_cast<size_t>(absPitch) * (height - 1) : 0;
   auto view = [&](std::vector<uint8_t>& bytes) {
-    uint8_t* first = bytes.data() + (bottomUp ? static_cast<size_t>(absPitch) * (height - 1) : 0);
-    return FrameView{first, pitch, width * step, height, step};
+    FrameView v{bytes.data() + first, pitch, width * step, height, step, order};
+    if (apart) {
+      v.source = original.data() + first;
+      v.sourcePitch = pitch;
+    }
+    return v;
   };
+  std::vector<uint8_t> start = original;
+  if (apart)
+    for (uint8_t& b : start) b = static_cast<uint8_t>(~b);
 
-  std::vector<uint8_t> expected = original;
+  std::vector<uint8_t> expected = start;
   MakeTransform(model, p, SimdLevel::kScalar)->Process(view(expected));
   for (SimdLevel level : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!tinct::testing::CpuHas(level)) continue;
-    std::vector<uint8_t> got = original;
+    std::vector<uint8_t> got = start;
     MakeTransform(model, p, level)->Process(view(got));
     if (got != expected) {
-      std::fprintf(
-          stderr,
-          "%s differs from scalar: %s step %d %dx%d pad %d %s hue %g sat %g bright %g cont %g\n",
-          SimdLevelName(level), ModelName(model), step, width, height, pad,
-          bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
+      std::fprintf(stderr,
+                   "%s differs from scalar: %s step %d %s %s %dx%d pad %d %s hue %g sat %g bright "
+                   "%g cont %g\n",
+                   SimdLevelName(level), ModelName(model), step,
+                   order == ChannelOrder::kRgb ? "red first" : "blue first",
+                   apart ? "apart" : "in place", width, height, pad,
+                   bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
       std::abort();
     }
   }

@@ -85,16 +85,16 @@ void CopyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int 
   }
 }
 
-// Packed: copy the source into the new frame, then adjust that in place in one pass.
+// Packed: read the source frame, write the new one, in one pass (alpha copied with the pixels).
 void AdjustPacked(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
                   uint8_t* out, int step) {
   const HostFunctions& h = Host();
   const int rowSize = h.avs_get_row_size_p(dst, avs_c::kPlaneDefault);
   const int height = h.avs_get_height_p(dst, avs_c::kPlaneDefault);
   const int pitch = h.avs_get_pitch_p(dst, avs_c::kPlaneDefault);
-  CopyRows(out, pitch, h.avs_get_read_ptr_p(src, avs_c::kPlaneDefault),
-           h.avs_get_pitch_p(src, avs_c::kPlaneDefault), rowSize, height);
-  transform.Process(FrameView{out, pitch, rowSize, height, step});
+  transform.Process(FrameView{out, pitch, rowSize, height, step, ChannelOrder::kBgr,
+                              h.avs_get_read_ptr_p(src, avs_c::kPlaneDefault),
+                              h.avs_get_pitch_p(src, avs_c::kPlaneDefault)});
 }
 
 // Planar: pixels are gathered into a short packed row (blue, green, red, as the core reads them),

@@ -38,7 +38,7 @@ std::vector<uint8_t> Block(int step) {
   return bytes;
 }
 
-// One candidate: a level's row kernels of one form, RGB24 and RGB32.
+// One candidate: a level's row kernels of one form, RGB24 and RGB32 (BGRA), in place.
 template <class Row>
 struct Candidate {
   SimdLevel level;
@@ -59,9 +59,10 @@ std::vector<double> TimeEach(const std::vector<Candidate<Row>>& candidates, cons
       for (int s = 0; s < 2; ++s) {
         std::memcpy(work[s].data(), source[s].data(), source[s].size());
         const auto start = std::chrono::steady_clock::now();
-        for (int y = 0; y < kBlockRows; ++y)
-          candidates[c].rows[s](
-              args, work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3), kBlockWidth);
+        for (int y = 0; y < kBlockRows; ++y) {
+          uint8_t* row = work[s].data() + static_cast<size_t>(y) * kBlockWidth * (s + 3);
+          candidates[c].rows[s](args, row, row, kBlockWidth);
+        }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
       best[c] = best[c] == 0 ? seconds : std::min(best[c], seconds);
@@ -129,7 +130,9 @@ WorkTimes TimeLevels() {
           for (int q = 0; q < fast_path::kCellSources; ++q) {
             const auto& row = (lightness ? r.lightness : r.value)[h][q];
             if (row[0])
-              candidates.push_back({level, {CellSource(h), CellSource(q)}, {row[0], row[1]}});
+              candidates.push_back({level,
+                                    {CellSource(h), CellSource(q)},
+                                    {row[fast_path::kRgb24], row[fast_path::kBgra]}});
           }
         }
       }
@@ -148,7 +151,9 @@ WorkTimes TimeLevels() {
       const fast_path::IntensityRows r = fast_path::SelectIntensityRows(level);
       for (int h = 0; h < fast_path::kCellSources; ++h)
         if (r.rows[h][0])
-          candidates.push_back({level, {CellSource(h), kRead}, {r.rows[h][0], r.rows[h][1]}});
+          candidates.push_back({level,
+                                {CellSource(h), kRead},
+                                {r.rows[h][fast_path::kRgb24], r.rows[h][fast_path::kBgra]}});
     }
     times.intensity = Sorted(candidates, TimeEach(candidates, args));
   }

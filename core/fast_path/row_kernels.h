@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/fast_path/simd_level.h"
+#include "core/frame_walk.h"
 
 namespace tinct::fast_path {
 
@@ -49,23 +50,36 @@ constexpr int kCellSources = 3;
 using HueCodeRow = void (*)(const HueAngles& angles, int diff, int32_t* codes);
 using QuotientRow = void (*)(int32_t satFix, int n, int32_t* cells);
 
-// One row of `pixels` whole pixels, in place; alpha and bytes past the last pixel untouched.
-using ValueLightnessRow = void (*)(const ValueLightnessArgs&, uint8_t* row, int pixels);
-using IntensityRow = void (*)(const IntensityArgs&, uint8_t* row, int pixels);
+// One row of `pixels` whole pixels read from src and written to dst, which is src itself (in
+// place) or does not overlap it; alpha comes from src; bytes past the last pixel are untouched.
+using ValueLightnessRow = void (*)(const ValueLightnessArgs&, const uint8_t* src, uint8_t* dst,
+                                   int pixels);
+using IntensityRow = void (*)(const IntensityArgs&, const uint8_t* src, uint8_t* dst, int pixels);
+
+// The pixel layouts the row kernels take: RGB24 (blue, green, red), BGRA (RGB32), RGBA.
+enum PixelLayout : int { kRgb24 = 0, kBgra = 1, kRgba = 2 };
+constexpr int kPixelLayouts = 3;
+
+// The kernels' layout for a frame, or -1 where only the scalar path takes it (other steps,
+// 3-byte pixels red first).
+constexpr int KernelLayout(int pixelStep, ChannelOrder order) {
+  if (pixelStep == 4) return order == ChannelOrder::kRgb ? kRgba : kBgra;
+  return pixelStep == 3 && order == ChannelOrder::kBgr ? kRgb24 : -1;
+}
 
 // Indexes [h] and [q]: how the kernel gets the hue code and the saturation quotient (kRead,
-// kInDouble, kInSingle); last index 0: RGB24, 1: RGB32. hueCodes and satQuotients are indexed
-// the same way. A level offers only the ways measured faster than reading on it
+// kInDouble, kInSingle); last index the PixelLayout. hueCodes and satQuotients are indexed by
+// [h] and [q] too. A level offers only the ways measured faster than reading on it
 // (core/x86/value_lightness_*.cpp); the other entries are null.
 struct ValueLightnessRows {
-  ValueLightnessRow value[kCellSources][kCellSources][2];      // [h][q][step]
-  ValueLightnessRow lightness[kCellSources][kCellSources][2];  // [h][q][step]
+  ValueLightnessRow value[kCellSources][kCellSources][kPixelLayouts];      // [h][q][layout]
+  ValueLightnessRow lightness[kCellSources][kCellSources][kPixelLayouts];  // [h][q][layout]
   HueCodeRow hueCodes[kCellSources];
   QuotientRow satQuotients[kCellSources];
 };
-// Index [h]: how the kernel gets the hue code, as above; last index as above.
+// Index [h]: how the kernel gets the hue code, as above; last index the PixelLayout.
 struct IntensityRows {
-  IntensityRow rows[kCellSources][2];
+  IntensityRow rows[kCellSources][kPixelLayouts];
   HueCodeRow hueCodes[kCellSources];
 };
 

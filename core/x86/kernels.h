@@ -81,30 +81,41 @@ constexpr Controls IntensityControls(bool high) {
 constexpr Controls kIntensityHigh = IntensityControls(true);
 constexpr Controls kIntensityLow = IntensityControls(false);
 
-// Applies fn to every pixel of a row. fn maps lanes of 0x00RRGGBB to lanes of 0x00RRGGBB.
-template <class Isa, int kStep, class Fn>
-inline void WalkRow(uint8_t* row, int pixels, Fn fn) {
+// Applies fn to every pixel of a row read from src, written to dst (src itself, or apart from
+// it). fn maps lanes of 0x00RRGGBB to lanes of 0x00RRGGBB. kLayout: a fast_path::PixelLayout.
+template <class Isa, int kLayout, class Fn>
+inline void WalkRow(const uint8_t* src, uint8_t* dst, int pixels, Fn fn) {
   using I = typename Isa::I;
   constexpr int kN = Isa::kLanes;
-  auto block = [&fn](uint8_t* p) {
+  constexpr int kStep = kLayout == fast_path::kRgb24 ? 3 : 4;
+  auto block = [&fn](const uint8_t* in, uint8_t* out) {
     if constexpr (kStep == 4) {
-      const I x = Isa::Load4(p);
-      // Alpha goes back as it came.
-      Isa::Store4(p, fn(x & Isa::Splat(0x00FFFFFF)) | (x & Isa::Splat(int32_t(0xFF000000u))));
+      const I x = Isa::Load4(in);
+      const I alpha = x & Isa::Splat(int32_t(0xFF000000u));
+      // Alpha goes out as it came in.
+      if constexpr (kLayout == fast_path::kRgba) {
+        // One byte shuffle swaps red and blue and clears alpha on the way in; the same one swaps
+        // them back on the way out (fn leaves the top byte zero). Byte 4j + k of each 128-bit
+        // block takes byte 4j + 2 - k for k < 3; byte 4j + 3 has its control's top bit set: zero.
+        const I swap = Isa::Splat(int32_t(0x80000102u)) + (Isa::BlockLaneBytes() << 2);
+        Isa::Store4(out, Isa::ShuffleBytes(fn(Isa::ShuffleBytes(x, swap)), swap) | alpha);
+      } else {
+        Isa::Store4(out, fn(x & Isa::Splat(0x00FFFFFF)) | alpha);
+      }
     } else {
-      Isa::Store3(p, fn(Isa::Load3(p)));
+      Isa::Store3(out, fn(Isa::Load3(in)));
     }
   };
   int i = 0;
-  for (; i + kN <= pixels; i += kN) block(row + i * kStep);
+  for (; i + kN <= pixels; i += kN) block(src + size_t(i) * kStep, dst + size_t(i) * kStep);
   if (i < pixels) {
     // The last partial block runs in a local copy: nothing is read or written past the row's
     // last pixel.
     uint8_t tail[kN * kStep] = {};
     const size_t bytes = size_t(pixels - i) * kStep;
-    std::memcpy(tail, row + size_t(i) * kStep, bytes);
-    block(tail);
-    std::memcpy(row + size_t(i) * kStep, tail, bytes);
+    std::memcpy(tail, src + size_t(i) * kStep, bytes);
+    block(tail, tail);
+    std::memcpy(dst + size_t(i) * kStep, tail, bytes);
   }
 }
 
@@ -384,21 +395,21 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
 }
 
-template <class Isa, int kStep, bool kLightness, int kHue, int kQuotient>
-void ValueLightnessRow(const ValueLightnessArgs& a, uint8_t* row, int pixels) {
+template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>
+void ValueLightnessRow(const ValueLightnessArgs& a, const uint8_t* src, uint8_t* dst, int pixels) {
   // A local copy, which the row's byte stores cannot alias: through the reference, the table
   // pointers and parameters were read again (and splatted again) for every block.
   const ValueLightnessArgs args = a;
-  WalkRow<Isa, kStep>(row, pixels, [&args](typename Isa::I x) {
+  WalkRow<Isa, kLayout>(src, dst, pixels, [&args](typename Isa::I x) {
     return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
   });
 }
 
-template <class Isa, int kStep, int kHue>
-void IntensityRow(const IntensityArgs& a, uint8_t* row, int pixels) {
+template <class Isa, int kLayout, int kHue>
+void IntensityRow(const IntensityArgs& a, const uint8_t* src, uint8_t* dst, int pixels) {
   const IntensityArgs args = a;  // as in ValueLightnessRow
-  WalkRow<Isa, kStep>(row, pixels,
-                      [&args](typename Isa::I x) { return IntensityPixels<Isa, kHue>(args, x); });
+  WalkRow<Isa, kLayout>(src, dst, pixels,
+                        [&args](typename Isa::I x) { return IntensityPixels<Isa, kHue>(args, x); });
 }
 
 // Which ways of getting a hue code (kHues) or quotient (kQuotients) a level offers: kRead always;
@@ -407,8 +418,13 @@ void IntensityRow(const IntensityArgs& a, uint8_t* row, int pixels) {
 template <class Isa, bool kLightness, int kHues, int kQuotients, int kHue = 0, int kQuotient = 0>
 void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
   if constexpr ((kHues >> kHue & 1) && (kQuotients >> kQuotient & 1)) {
-    rows[kHue][kQuotient][0] = ValueLightnessRow<Isa, 3, kLightness, kHue, kQuotient>;
-    rows[kHue][kQuotient][1] = ValueLightnessRow<Isa, 4, kLightness, kHue, kQuotient>;
+    auto& layouts = rows[kHue][kQuotient];
+    layouts[fast_path::kRgb24] =
+        ValueLightnessRow<Isa, fast_path::kRgb24, kLightness, kHue, kQuotient>;
+    layouts[fast_path::kBgra] =
+        ValueLightnessRow<Isa, fast_path::kBgra, kLightness, kHue, kQuotient>;
+    layouts[fast_path::kRgba] =
+        ValueLightnessRow<Isa, fast_path::kRgba, kLightness, kHue, kQuotient>;
   }
   if constexpr (kQuotient + 1 < kCellSources) {
     PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows);
@@ -437,14 +453,19 @@ ValueLightnessRows MakeValueLightnessRows() {
   return r;
 }
 
+template <class Isa, int kHue>
+void PutIntensityLayouts(fast_path::IntensityRow (&layouts)[fast_path::kPixelLayouts]) {
+  layouts[fast_path::kRgb24] = IntensityRow<Isa, fast_path::kRgb24, kHue>;
+  layouts[fast_path::kBgra] = IntensityRow<Isa, fast_path::kBgra, kHue>;
+  layouts[fast_path::kRgba] = IntensityRow<Isa, fast_path::kRgba, kHue>;
+}
+
 template <class Isa, int kOffered>
 IntensityRows MakeIntensityRows() {
   IntensityRows r{};
-  r.rows[kRead][0] = IntensityRow<Isa, 3, kRead>;
-  r.rows[kRead][1] = IntensityRow<Isa, 4, kRead>;
+  PutIntensityLayouts<Isa, kRead>(r.rows[kRead]);
   if constexpr (kOffered >> kInSingle & 1) {
-    r.rows[kInSingle][0] = IntensityRow<Isa, 3, kInSingle>;
-    r.rows[kInSingle][1] = IntensityRow<Isa, 4, kInSingle>;
+    PutIntensityLayouts<Isa, kInSingle>(r.rows[kInSingle]);
     r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
   }
   return r;

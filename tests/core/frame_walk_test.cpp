@@ -86,6 +86,65 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameWalk,
                                            WalkCase{"rgb24_less_than_a_pixel", 0, 2, 3, 8, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OrderCase {
+  const char* name;
+  int width, height, step, pitch, extraBytes;
+  ChannelOrder order;
+  int destinationPitch;  // 0: in place
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameWalkOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// The pixel function sees blue, green, red wherever the order puts them; out of place, the
+// bytes of each pixel past its colours come from the source, and the destination's padding and
+// partial pixel keep their bytes.
+TEST_P(FrameWalkOrder, ReadsTheSourceAndWritesTheDestinationInItsOrder) {
+  const OrderCase& c = GetParam();
+  const bool inPlace = c.destinationPitch == 0;
+  Fixture source(c.width, c.height, c.step, c.pitch, c.extraBytes);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      for (int k = 3; k < c.step; ++k) source.at(y, x)[k] = static_cast<uint8_t>(0x80 + y + x + k);
+  Fixture dst =
+      inPlace ? source : Fixture(c.width, c.height, c.step, c.destinationPitch, c.extraBytes);
+  if (!inPlace)
+    for (uint8_t& b : dst.bytes) b = static_cast<uint8_t>(~b);
+  const int bi = c.order == ChannelOrder::kRgb ? 2 : 0;
+  Fixture expected = dst;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const uint8_t* in = source.at(y, x);
+      uint8_t* p = expected.at(y, x);
+      const Bgr m = Marker(in[bi], in[1], in[2 - bi]);
+      p[bi] = m.b, p[1] = m.g, p[2 - bi] = m.r;
+      for (int k = 3; k < c.step; ++k) p[k] = in[k];
+    }
+  const Fixture sourceBefore = source;
+  FrameView v = dst.view();
+  v.order = c.order;
+  if (!inPlace) {
+    v.source = source.at(0, 0);
+    v.sourcePitch = source.pitch;
+  }
+  ProcessFrame(v, Marker);
+  EXPECT_EQ(dst.bytes, expected.bytes);
+  if (!inPlace) {
+    EXPECT_EQ(source.bytes, sourceBefore.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameWalkOrder,
+    ::testing::Values(OrderCase{"rgba_in_place", 5, 3, 4, 20, 0, ChannelOrder::kRgb, 0},
+                      OrderCase{"rgba_apart_padded", 5, 3, 4, 24, 3, ChannelOrder::kRgb, -32},
+                      OrderCase{"bgra_apart_bottom_up", 4, 4, 4, -16, 0, ChannelOrder::kBgr, 20},
+                      OrderCase{"rgb24_red_first_in_place", 5, 2, 3, 16, 1, ChannelOrder::kRgb, 0},
+                      OrderCase{"rgb24_apart", 5, 3, 3, 17, 2, ChannelOrder::kBgr, -19},
+                      OrderCase{"step5_red_first_apart", 3, 3, 5, 17, 2, ChannelOrder::kRgb, 18}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FrameWalk, OneWideRgb24WithPitch16TouchesThreeBytesPerRow) {
   Fixture f(1, 2, 3, 16);
   ProcessFrame(f.view(), Marker);

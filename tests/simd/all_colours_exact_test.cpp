@@ -1,7 +1,7 @@
-// Every one of the 16,777,216 colours, RGB32 and RGB24, on every fast path the CPU has and every
-// form of hue codes and quotients each offers, against the scalar path byte for byte. One test
-// per model computes the scalar result once per parameter set and holds every level and form to
-// it (levels the CPU lacks are reported and skipped).
+// Every one of the 16,777,216 colours, RGB32 and RGB24 in place and RGBA from a separate source,
+// on every fast path the CPU has and every form of hue codes and quotients each offers, against
+// the scalar path byte for byte. One test per model computes the scalar result once per parameter
+// set and holds every level and form to it (levels the CPU lacks are reported and skipped).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "all_colours.h"
@@ -67,6 +68,29 @@ Forms FormsOf(const Transform& t, Model model) {
   return {vl.HueCodeSource(), vl.QuotientSource()};
 }
 
+// RGB32 <-> RGBA: bytes 0 and 2 of every pixel swapped.
+std::vector<uint8_t> SwappedRedAndBlue(std::vector<uint8_t> frame) {
+  for (size_t i = 0; i < frame.size(); i += 4) std::swap(frame[i], frame[i + 2]);
+  return frame;
+}
+
+// t's RGBA result from `source` into a destination holding other bytes (alpha included), so a
+// colour or alpha byte not written shows; the source must stay as it was.
+void ExpectRgbaApart(const Transform& t, const std::vector<uint8_t>& source,
+                     const std::vector<uint8_t>& expected, std::vector<uint8_t>& got) {
+  using testing::kAllColoursSide;
+  std::fill(got.begin(), got.end(), uint8_t{0x5A});
+  t.Process(FrameView{got.data(), kAllColoursSide * 4, kAllColoursSide * 4, kAllColoursSide, 4,
+                      ChannelOrder::kRgb, source.data(), kAllColoursSide * 4});
+  if (got != expected) {
+    const size_t i = FirstDifference(expected.data(), got.data(), 4);
+    ADD_FAILURE() << "RGBA differs; "
+                  << (i < kPixels ? "at pixel " + std::to_string(i) +
+                                        ", red first: " + Describe(&expected[i * 4], &got[i * 4], i)
+                                  : "in alpha");
+  }
+}
+
 class AllColours : public ::testing::TestWithParam<Model> {};
 
 TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
@@ -89,20 +113,26 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
   std::vector<uint8_t> ref24(source24.size()), got24(source24.size());
   const FrameView view24{got24.data(), kAllColoursSide * 3, kAllColoursSide * 3, kAllColoursSide,
                          3};
+  const std::vector<uint8_t> sourceRgba = SwappedRedAndBlue(source);
+  std::vector<uint8_t> refRgba(source.size()), gotRgba(source.size());
 
   for (const ParamCase& pc : testing::ParamCases(model)) {
     if (!SweptOverAllColours(pc.name)) continue;
     SCOPED_TRACE(pc.name);
     const auto scalar = MakeTransform(model, pc.params, SimdLevel::kScalar);
     ASSERT_EQ(scalar->Level(), SimdLevel::kScalar);
+    ref = source;
+    scalar->Process(testing::ViewOf(ref));
+    refRgba = SwappedRedAndBlue(ref);
+    const std::string name = pc.name;
     if (scalar->NeedsWide()) {
-      // Outside the 32-bit range no level may take a fast path: nothing to sweep.
+      // Outside the 32-bit range no level may take a fast path: only the wide path's RGBA.
+      ExpectRgbaApart(*scalar, sourceRgba, refRgba, gotRgba);
       for (const SimdLevel l : levels)
         EXPECT_EQ(MakeTransform(model, pc.params, l)->Level(), SimdLevel::kScalar);
       continue;
     }
-    ref = source;
-    scalar->Process(testing::ViewOf(ref));
+    if (name == "combined") ExpectRgbaApart(*scalar, sourceRgba, refRgba, gotRgba);
     for (size_t i = 0; i < kPixels; ++i) std::memcpy(&ref24[i * 3], &ref[i * 4], 3);
 
     for (const SimdLevel l : levels) {
@@ -116,7 +146,6 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
         ASSERT_EQ(fast->Level(), l);
         // The forms the instance took: the forced one where its tables allow it, else reads.
         const Forms took = FormsOf(*fast, model);
-        const std::string name = pc.name;
         if (name == "defaults" || name == "combined") {
           EXPECT_EQ(took, forms) << "not proven";
         }
@@ -141,6 +170,8 @@ TEST_P(AllColours, EveryFastPathMatchesScalarOnEveryColour) {
           const size_t i = FirstDifference(ref.data(), got24.data(), 3);
           ADD_FAILURE() << "RGB24 differs; " << Describe(&ref[i * 4], &got24[i * 3], i);
         }
+
+        ExpectRgbaApart(*fast, sourceRgba, refRgba, gotRgba);
       }
     }
   }

@@ -1,5 +1,6 @@
-// Loop tails, padded and bottom-up pitches, alpha and padding bytes: every fast path against the
-// scalar path on frames in buffers sized exactly, so the address sanitizer sees any overrun.
+// Loop tails, padded and bottom-up pitches, alpha and padding bytes, both channel orders, in place
+// and from a separate source: every fast path against the scalar path on frames in buffers sized
+// exactly, so the address sanitizer sees any overrun.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -143,6 +144,91 @@ TEST_P(FrameLayout, WholeParameterTableOnRandomPixels) {
         fast->Process(got.view());
         ASSERT_EQ(got.bytes, ref.bytes);
       }
+}
+
+struct Layout {
+  const char* name;
+  int step;
+  ChannelOrder order;
+};
+constexpr Layout kLayouts[] = {{"rgb24", 3, ChannelOrder::kBgr},
+                               {"bgra", 4, ChannelOrder::kBgr},
+                               {"rgba", 4, ChannelOrder::kRgb},
+                               {"rgb_3_bytes", 3, ChannelOrder::kRgb}};
+
+// Source and destination pitches; 0 for the destination: in place.
+struct Pitches {
+  int source, destination;
+};
+
+// What a frame read from `source` and written over `before` must hold: each whole pixel from
+// TransformPixel in the layout's order, alpha from the source, every other byte as it was.
+std::vector<uint8_t> Expected(const Transform& t, Frame& source, const Frame& before,
+                              ChannelOrder order) {
+  Frame out = before;
+  const int bi = order == ChannelOrder::kRgb ? 2 : 0;
+  for (int y = 0; y < source.height; ++y)
+    for (int i = 0; i < source.width; ++i) {
+      const uint8_t* in = source.at(y, i);
+      uint8_t* p = out.at(y, i);
+      const Bgr c = t.TransformPixel(in[bi], in[1], in[2 - bi]);
+      p[bi] = c.b, p[1] = c.g, p[2 - bi] = c.r;
+      if (source.step == 4) p[3] = in[3];
+    }
+  return out.bytes;
+}
+
+TEST_P(FrameLayout, EveryLayoutInPlaceAndFromASourceMatchesThePixels) {
+  const SimdLevel level = GetParam();
+  if (!CpuHas(level)) GTEST_SKIP() << SimdLevelName(level) << " not supported by this CPU";
+  const int maxWidth = 2 * Lanes(level) + 1;
+  for (const Model model : {Model::kValue, Model::kLightness, Model::kIntensity}) {
+    for (const Parameters& p : {Parameters{-75, 1.4, -12, 1.15}, Parameters{200, 0.6, 30, 0.8}}) {
+      const auto fast = MakeTransform(model, p, level);
+      const auto scalar = MakeTransform(model, p, SimdLevel::kScalar);
+      ASSERT_EQ(fast->Level(), level);
+      for (const Layout& l : kLayouts)
+        for (int width = 1; width <= maxWidth; ++width) {
+          const int tight = width * l.step;
+          for (const Pitches pitches :
+               {Pitches{tight, tight}, Pitches{tight + 5, -(tight + 64)},
+                Pitches{-(tight + 3), tight}, Pitches{tight + 7, 0}, Pitches{-(tight + 9), 0}}) {
+            SCOPED_TRACE(std::string(ModelName(model)) + " " + l.name + " width " +
+                         std::to_string(width) + " pitches " + std::to_string(pitches.source) +
+                         ", " + std::to_string(pitches.destination));
+            const bool inPlace = pitches.destination == 0;
+            Frame source(width, 3, l.step, pitches.source, 31u * width + l.step);
+            if (l.step == 4) {  // alpha a byte of its own per pixel, unlike the sentinel
+              for (int y = 0; y < 3; ++y)
+                for (int i = 0; i < width; ++i) source.at(y, i)[3] = uint8_t(y * 40 + i * 7 + 1);
+            }
+            // Out of place, the destination starts as other bytes, padding and alpha included.
+            Frame before = source;
+            if (!inPlace) {
+              before = Frame(width, 3, l.step, pitches.destination, 5u + width);
+              for (uint8_t& b : before.bytes) b = uint8_t(~b);
+            }
+            const std::vector<uint8_t> expected = Expected(*scalar, source, before, l.order);
+            ASSERT_NE(expected, before.bytes);
+            for (const Transform* t : {scalar.get(), fast.get()}) {
+              SCOPED_TRACE(SimdLevelName(t->Level()));
+              Frame in = source, out = before;
+              FrameView v = out.view();
+              v.order = l.order;
+              if (!inPlace) {
+                v.source = in.at(0, 0);
+                v.sourcePitch = in.pitch;
+              }
+              t->Process(v);
+              ASSERT_EQ(out.bytes, expected);
+              if (!inPlace) {
+                ASSERT_EQ(in.bytes, source.bytes) << "the source was written";
+              }
+            }
+          }
+        }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FrameLayout,
