@@ -273,12 +273,15 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
       return Isa::Gather32(a.satQuotient, (c << 8) + k);
     }
   };
-  I chr, m;
+  // Candidates before their final >> 9, each with its +256 rounding term: top = m + chr + 256,
+  // bot = m + 256.
+  I top, bot, chr;
   if constexpr (!kLightness) {
     const I s = quotient(mx);
     const I v = Clamp<Isa>(Isa::Splat(a.contFix) * mx + Isa::Splat(a.brightFix), 0, kFull);
     chr = (v * s + k256) >> 9;
-    m = v - chr;
+    top = v + k256;  // m = v - chr
+    bot = top - chr;
   } else {
     const I l2 = mx + mn;
     const M dark = Isa::Gt(k256, l2);  // l2 <= 255
@@ -286,15 +289,16 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
     const I l = Clamp<Isa>(Isa::Splat(a.brightFix) + ((Isa::Splat(a.contFix) * l2) >> 1), 0, kFull);
     const I span = Isa::Select(dark, l, Isa::Splat(kFull) - l);
     chr = ((span + span) * s + k256) >> 9;
-    m = l - (chr >> 1);
+    bot = (l + k256) - (chr >> 1);  // m = l - (chr >> 1)
+    top = bot + chr;
   }
 
-  const I top = m + chr + k256;
-  const I bot = m + k256;
-  // chr x (512 - f) as chr x 512 - chr x f: equal modulo 2^32, and the true product fits.
+  // up = m + ((chr f + 256) >> 9) + 256. down = m + ((chr (512 - f) + 256) >> 9) + 256, and
+  // floor((512 chr - cf + 256) / 512) = chr - floor((cf + 255) / 512), so down = top -
+  // ((cf + 255) >> 9).
   const I cf = chr * f;
-  const I up = m + ((cf + k256) >> 9) + k256;
-  const I down = m + (((chr << 9) - cf + k256) >> 9) + k256;
+  const I up = bot + ((cf + k256) >> 9);
+  const I down = top - ((cf + Isa::Splat(255)) >> 9);
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
   return Isa::ShuffleBytes(bytes, ControlOf<Isa>(kValueControls, sector) + Isa::BlockLaneBytes());

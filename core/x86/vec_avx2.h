@@ -60,8 +60,15 @@ struct Avx2 {
   static M Eq(I a, I b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
   static M Gt(I a, I b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {_mm256_andnot_si256(b.v, a.v)}; }  // a and not b
-  static I Select(M m, I a, I b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
-  static M SelectMask(M m, M a, M b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
+  // Lane masks select with the float blend: GCC 12 folds a byte blend into a compare of the
+  // mask's byte signs, and where a select picks between constants it emits that compare (one
+  // more instruction per select); the float blend's lane sign it matches to the lane compare.
+  static __m256i Blend(__m256i m, __m256i a, __m256i b) {
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(a), _mm256_castsi256_ps(m)));
+  }
+  static I Select(M m, I a, I b) { return {Blend(m.v, a.v, b.v)}; }
+  static M SelectMask(M m, M a, M b) { return {Blend(m.v, a.v, b.v)}; }
 
   // As Avx512::SixtiesOfHue, with a separate multiply and add where that has a fused one (the
   // whole sixties stay 1/120 from an integer, and 60 t and x - 60 t are exact either way).
@@ -101,23 +108,24 @@ struct Avx2 {
   }
   static void Store4(uint8_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x.v); }
 
-  // RGB24: exactly 24 bytes in; each 128-bit half gets the 12 bytes of its four pixels.
+  // RGB24: exactly 24 bytes in; each 128-bit half gets the 12 bytes of its four pixels. Bytes
+  // 0..15 and 8..23, so no lane crossing is left to do: one byte shuffle per half.
   static I Load3(const uint8_t* p) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-    const __m256i x = _mm256_permutevar8x32_epi32(_mm256_set_m128i(hi, lo),
-                                                  _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    return {_mm256_shuffle_epi8(x, spread)};
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4,
+                                            5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    return {
+        _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread)};
   }
+  // Bytes 0..15 and 8..23 (the overlap written twice with the same bytes).
   static void Store3(uint8_t* p, I x) {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                           1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i y = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x.v, pack),
-                                                  _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+                                                  _mm256_setr_epi32(0, 1, 2, 4, 2, 4, 5, 6));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(y));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(y, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), _mm256_extracti128_si256(y, 1));
   }
 };
 
