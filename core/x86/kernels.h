@@ -116,13 +116,15 @@ inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
 // Sector of the source hue's table entry, turned by whole sectors. hueSector steps by exactly
 // one sector per sixty degrees, so adding sixty degrees to an angle adds one to its sector and
 // keeps its fraction (checked when the derived table is built).
+// Subtracts 6 from sectors 6..11: below 6 the difference wraps to above every sector, so the
+// unsigned minimum keeps the sector.
 template <class Isa>
 inline typename Isa::I TurnSector(typename Isa::I sector) {
-  return Isa::Select(Isa::Gt(sector, Isa::Splat(5)), sector - Isa::Splat(6), sector);
+  return Isa::MinU(sector, sector - Isa::Splat(6));
 }
 
-// controls[sector mod 6] for a turned sector in 0..10: one 16-entry lookup where the
-// instruction set has it, else the reduction and an 8-entry lookup.
+// controls[sector mod 6] for a turned sector in 0..13: one 16-entry lookup where the
+// instruction set has it, else one reduction (to 0..7) and an 8-entry lookup.
 template <class Isa>
 inline typename Isa::I ControlOf(const Controls& controls, typename Isa::I turned) {
   if constexpr (Isa::kLanes == 16) {
@@ -168,32 +170,35 @@ inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
 // / c + hue), in two forms; c = 0 only meets diff = 0, which gives the hue itself, as column 0
 // holds.
 // kInDouble: the table's own double-precision steps, then SectorFractionOf.
-// kInSingle: the same steps in single precision (equal to the table for most hues), and the
-// sector and fraction in single precision too, counted from the instance's base (a multiple of
-// 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
-// products, which are slow at 512 bits on Zen 4 and avoid the gathers where those are slow. Its
-// sector (base sector + whole sixties above the base) is left unreduced where a 16-entry control
-// lookup follows, else reduced once; HueCodesByArithmetic refuses cells where the lookup's
-// range (kMaxSector) does not hold.
+// kInSingle: the same steps in single precision (equal to the table for most hues). On 16 lanes
+// the sector and fraction in single precision too, counted from the instance's base (a multiple
+// of 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
+// products, which are slow at 512 bits on Zen 4. On 8 lanes the code as one product of the
+// whole angle (Isa::HueCodeInSingle), counted from the multiple of 360 below the base: eight
+// fewer operations and half the latency, which is what bounds the computed forms on Zen 3. The
+// sector (base sector + whole sixties) is left unreduced, 0..8; HueCodesByArithmetic refuses
+// cells where the control lookup's range (kMaxSector) does not hold.
 // The largest sector HueByArithmetic may give: a kernel adds up to 5 and reads its control word
-// mod 6 by one lookup of 16 entries (exact up to 10 in all), or by one reduction and 8 entries.
+// mod 6 by one lookup of 16 entries (exact up to 15 in all), or by one reduction and 8 entries
+// that repeat (exact up to 13).
 template <class Isa>
-constexpr int32_t kMaxSector = Isa::kLanes == 16 ? 10 : 5;
+constexpr int32_t kMaxSector = Isa::kLanes == 16 ? 10 : 8;
 
 template <class Isa, int kHow>
 inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I diff,
                                            typename Isa::I c) {
   using I = typename Isa::I;
   const I den = Isa::Max(c, Isa::Splat(1));
-  if constexpr (kHow == kInSingle) {
+  if constexpr (kHow == kInSingle && Isa::kLanes == 8) {
+    // The whole code from one product (Isa::HueCodeInSingle), its sector counted from
+    // base360 = base - 60 baseSector: base sector plus whole sixties, 0..8, unreduced.
+    const I code =
+        Isa::HueCodeInSingle(diff, den, static_cast<float>(h.hue), h.base - 60 * h.baseSector);
+    return {code >> 9, code & Isa::Splat(511)};
+  } else if constexpr (kHow == kInSingle) {
     I turns, f;
     Isa::SixtiesOfHue(diff, den, static_cast<float>(h.hue), static_cast<float>(h.base), turns, f);
-    const I sector = turns + Isa::Splat(h.baseSector);
-    if constexpr (Isa::kLanes == 16) {
-      return {sector, f};
-    } else {
-      return {TurnSector<Isa>(sector), f};
-    }
+    return {turns + Isa::Splat(h.baseSector), f};
   } else {
     return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
   }

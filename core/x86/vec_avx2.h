@@ -34,6 +34,27 @@ struct Avx2 {
   using I = avx2::I;
   using M = avx2::M;
 
+  // Unsigned minimum per lane.
+  static I MinU(I a, I b) { return {_mm256_min_epu32(a.v, b.v)}; }
+  // The hue code (sector above base360 << 9 | fraction) of RoundHalfAway(float(diff) x 60 /
+  // float(den) + hue), with the angle's steps in single precision as SixtiesOfHue takes them. For
+  // x = angle - base360 (a multiple of 360 below every angle) in 0..2982, floor(x x 512 / 60) =
+  // (x x 559242) >> 16 holds that code whole: its sixties above bit 9, the fraction below.
+  // The product is taken modulo 2^32 with base360's share folded in: the true x x 559242 fits.
+  static I HueCodeInSingle(I diff, I den, float hue, int32_t base360) {
+    const __m256 y =
+        _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
+                                    _mm256_cvtepi32_ps(den.v)),
+                      _mm256_set1_ps(hue));
+    const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up);
+    const __m256i angle = _mm256_cvttps_epi32(_mm256_add_ps(y, half));
+    const uint32_t shift = 0u - static_cast<uint32_t>(base360) * 559242u;
+    return {_mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(angle, _mm256_set1_epi32(559242)),
+                                               _mm256_set1_epi32(static_cast<int32_t>(shift))),
+                              16)};
+  }
+
   static I Splat(int32_t x) { return {_mm256_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm256_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm256_max_epi32(a.v, b.v)}; }

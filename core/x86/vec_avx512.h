@@ -34,6 +34,9 @@ struct Avx512 {
   using I = avx512::I;
   using M = avx512::M;
 
+  // Unsigned minimum per lane.
+  static I MinU(I a, I b) { return {_mm512_min_epu32(a.v, b.v)}; }
+
   static I Splat(int32_t x) { return {_mm512_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm512_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm512_max_epi32(a.v, b.v)}; }

@@ -35,6 +35,9 @@ struct Sse41 {
   using I = sse41::I;
   using M = sse41::M;
 
+  // Unsigned minimum per lane.
+  static I MinU(I a, I b) { return {_mm_min_epu32(a.v, b.v)}; }
+
   static I Splat(int32_t x) { return {_mm_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm_max_epi32(a.v, b.v)}; }
