@@ -347,10 +347,9 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const M blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
   const M redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
   const M even = Isa::SelectMask(blueLow, rg, Isa::SelectMask(redLow, gb, br));
-  const I pair =
-      Isa::Select(blueLow, Isa::Splat(0), Isa::Select(redLow, Isa::Splat(2), Isa::Splat(4)));
-  const I one = Isa::Splat(1);
-  const I src = Isa::Select(even, pair, pair + one);
+  // The odd one of the pair, less one where even.
+  const I src = Isa::MinusOneWhere(
+      Isa::Select(blueLow, Isa::Splat(1), Isa::Select(redLow, Isa::Splat(3), Isa::Splat(5))), even);
   const I spread = above - below;  // s - 3 mid
   const I row = Isa::Select(even, d - spread, d + spread) >> 1;
   I sector, f;
@@ -364,7 +363,9 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // Turned, not reduced: its parity is that of the sector mod 6, and ControlOf reads it mod 6.
   sector = sector + src;
 
-  const I amp = Clamp<Isa>(Isa::Splat(a.satFix) * d, 0, kFull);
+  // 2 x amp, amp = clamp(satFix x d, 0, kFull): d >= 0, so a negative factor gives 0 as a zero
+  // one does.
+  const I amp2 = Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Isa::Splat(2 * kFull));
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
   // product fits in 32 bits on this path.
   const I level = Clamp<Isa>(
@@ -373,23 +374,25 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // 3 x level, with the +256 rounding term and the +512 ThirdOfSum takes.
   const I i3r = level + level + level + Isa::Splat(768);
 
-  const I pos = Isa::Select(Isa::Eq(sector & one, one), Isa::Splat(512) - f, f);
-  const M high = Isa::Gt(pos, k255);  // pos >= 256
-  const I ka = pos - k256;
-  const I pa = (ka + ka) * amp;
-  const I av = ThirdOfSum<Isa>(i3r + ((pa + k256) >> 9));
-  // 2 x kc x amp with kc = 768 - pos = 512 - ka above, pos + 256 = ka + 512 below.
-  const I amp1024 = amp << 10;
-  const I pc = (Isa::Select(high, amp1024 - pa, pa + amp1024) + k256) >> 9;
-  const I zero = Isa::Splat(0);
-  const I cv = ThirdOfSum<Isa>(i3r + Isa::Select(high, pc, zero - pc));
-  const I amp2 = amp + amp;
-  const I ev = ThirdOfSum<Isa>(i3r + Isa::Select(high, zero - amp2, amp2));  // Lo or Hi
-
+  // ka = pos - 256, pos = 512 - f in odd sectors, else f: the upper half (pos >= 256) where
+  // ka >= 0. With pa = 2 ka amp, P = (pa + 256) >> 9 and E = -2 amp above, 2 amp below, the
+  // candidates before ThirdOfSum are a = i3r + P, the extreme e = i3r + E, and the other,
+  // (2 kc amp + 256) >> 9 added above (kc = 768 - pos) and subtracted below (kc = pos + 256):
+  // above 2 amp + floor((256 - pa) / 512) = 2 amp - ((pa + 255) >> 9), below 2 amp + P, so
+  // c = i3r - E - (above ? (pa + 255) >> 9 : P).
+  const I one = Isa::Splat(1), zero = Isa::Splat(0);
+  const I ka = Isa::Select(Isa::Eq(sector & one, one), k256 - f, f - k256);
+  const M low = Isa::Gt(zero, ka);
+  const I pa = ka * amp2;
+  const I p = (pa + k256) >> 9;
+  const I e = Isa::Select(low, amp2, zero - amp2);
+  const I av = ThirdOfSum<Isa>(i3r + p);
+  const I cv = ThirdOfSum<Isa>(i3r - e - Isa::Select(low, p, (pa + k255) >> 9));
+  const I ev = ThirdOfSum<Isa>(i3r + e);  // Lo above, Hi below
   // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
   const I bytes = Isa::PackBytes(av, cv, ev, zero);
-  const I control = Isa::Select(high, ControlOf<Isa>(kIntensityHigh, sector),
-                                ControlOf<Isa>(kIntensityLow, sector));
+  const I control = Isa::Select(low, ControlOf<Isa>(kIntensityLow, sector),
+                                ControlOf<Isa>(kIntensityHigh, sector));
   return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
 }
 

@@ -36,6 +36,8 @@ struct Avx2 {
 
   // Unsigned minimum per lane.
   static I MinU(I a, I b) { return {_mm256_min_epu32(a.v, b.v)}; }
+  // x - 1 in the lanes m holds.
+  static I MinusOneWhere(I x, M m) { return {_mm256_add_epi32(x.v, m.v)}; }
   // The hue code (sector above base360 << 9 | fraction) of RoundHalfAway(float(diff) x 60 /
   // float(den) + hue), with the angle's steps in single precision as SixtiesOfHue takes them. For
   // x = angle - base360 (a multiple of 360 below every angle) in 0..2982, floor(x x 512 / 60) =

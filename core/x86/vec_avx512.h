@@ -36,6 +36,10 @@ struct Avx512 {
 
   // Unsigned minimum per lane.
   static I MinU(I a, I b) { return {_mm512_min_epu32(a.v, b.v)}; }
+  // x - 1 in the lanes m holds.
+  static I MinusOneWhere(I x, M m) {
+    return {_mm512_mask_sub_epi32(x.v, m.k, x.v, _mm512_set1_epi32(1))};
+  }
 
   static I Splat(int32_t x) { return {_mm512_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm512_min_epi32(a.v, b.v)}; }

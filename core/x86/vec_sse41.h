@@ -37,6 +37,8 @@ struct Sse41 {
 
   // Unsigned minimum per lane.
   static I MinU(I a, I b) { return {_mm_min_epu32(a.v, b.v)}; }
+  // x - 1 in the lanes m holds.
+  static I MinusOneWhere(I x, M m) { return {_mm_add_epi32(x.v, m.v)}; }
 
   static I Splat(int32_t x) { return {_mm_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm_min_epi32(a.v, b.v)}; }
