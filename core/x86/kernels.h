@@ -143,7 +143,8 @@ struct Unpacked {
 template <class Isa>
 inline Unpacked<Isa> Unpack(typename Isa::I x) {
   const typename Isa::I k255 = Isa::Splat(255);
-  const typename Isa::I b = x & k255, g = (x >> 8) & k255, r = x >> 16;
+  // The top byte is 0, so the 16-bit shift leaves g alone in its lane.
+  const typename Isa::I b = x & k255, g = Isa::SecondByte(x), r = x >> 16;
   return {b, g, r, Isa::Max(r, Isa::Max(g, b)), Isa::Min(r, Isa::Min(g, b))};
 }
 
