@@ -53,6 +53,23 @@ constexpr Controls ValueControls() {
 }
 constexpr Controls kValueControls = ValueControls();
 
+// The same as one byte table: entry i is what red takes in sector i mod 6, times 4. Channel k
+// of turned sector t takes what red takes in t - 2k, so its byte of the index is t plus an
+// offset of -2k mod 6 (blue 2, green 4, red 0), at most 5 + 4 + 4; the fourth byte reads
+// entry 0.
+struct ByteControls {
+  int8_t t[16];
+};
+constexpr ByteControls ValueByteControls() {
+  ByteControls c{};
+  for (int i = 0; i < 16; ++i) c.t[i] = static_cast<int8_t>(ValueCandidate(0, i % 6) * 4);
+  return c;
+}
+constexpr ByteControls kValueBytes = ValueByteControls();
+// Turns 0, 2, 4 (red, green, blue largest) with the channel offsets, bytes blue, green, red.
+constexpr int32_t ValueTurnBytes(int turn) { return (turn + 2) | (turn + 4) << 8 | turn << 16; }
+constexpr int32_t kValueTurnBytes[3] = {ValueTurnBytes(0), ValueTurnBytes(2), ValueTurnBytes(4)};
+
 // Intensity candidates: 0 a, 1 the other one (b of the formulas), 2 the extreme (Lo when
 // high, Hi otherwise). In each sector one channel takes a; of the other two, which takes the
 // extreme swaps between the halves.
@@ -261,16 +278,31 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   // First match wins: red, then green, then blue as the largest channel.
   const M rMax = Isa::Eq(r, mx), gMax = Isa::Eq(g, mx);
   const I diff = Isa::Select(rMax, g - b, Isa::Select(gMax, b - r, r - g));
-  const I turn = Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
-  I sector, f;
-  if constexpr (kHue != kRead) {
-    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, diff, c);
-    sector = sf.sector, f = sf.f;
+  // A read code on 8 lanes picks its control word by a byte lookup (kValueBytes): the turn
+  // there carries each channel's offset in its byte.
+  constexpr bool kByteLookup = kHue == kRead && Isa::kLanes == 8;
+  const I turn =
+      kByteLookup
+          ? Isa::Select(
+                rMax, Isa::Splat(kValueTurnBytes[0]),
+                Isa::Select(gMax, Isa::Splat(kValueTurnBytes[1]), Isa::Splat(kValueTurnBytes[2])))
+          : Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
+  I sector, f, control;
+  if constexpr (kByteLookup) {
+    const I code = Isa::Gather16Raw(a.hueCode, ((diff + k256) << 8) + c);
+    f = code & Isa::Splat(511);
+    control = Isa::Lookup16(kValueBytes.t, Isa::AddBytes(Isa::SectorBytes(code), turn));
   } else {
-    const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
-    sector = code >> 9, f = code & Isa::Splat(511);
+    if constexpr (kHue != kRead) {
+      const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, diff, c);
+      sector = sf.sector, f = sf.f;
+    } else {
+      const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
+      sector = code >> 9, f = code & Isa::Splat(511);
+    }
+    // Turned, not reduced: ControlOf reads it mod 6.
+    control = ControlOf<Isa>(kValueControls, sector + turn);
   }
-  sector = sector + turn;  // turned, not reduced: ControlOf reads it mod 6
 
   auto quotient = [&a, c](I k) {
     if constexpr (kQuotient != kRead) {
@@ -307,7 +339,10 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   const I down = top - ((cf + Isa::Splat(255)) >> 9);
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
-  return Isa::ShuffleBytes(bytes, ControlOf<Isa>(kValueControls, sector) + Isa::BlockLaneBytes());
+  // The byte lookup leaves byte 3 at 0: the lane offsets' top bit zeroes it there.
+  const I lanes = kByteLookup ? Isa::BlockLaneBytes() | Isa::Splat(int32_t(0x80000000u))
+                              : Isa::BlockLaneBytes();
+  return Isa::ShuffleBytes(bytes, control + lanes);
 }
 
 // A channel as the output sees it: thirds[i] read with i clamped into the table, then clamped

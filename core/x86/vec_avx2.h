@@ -34,6 +34,22 @@ struct Avx2 {
   using I = avx2::I;
   using M = avx2::M;
 
+  // Reads 4 bytes at each 16-bit entry, the next entry left in the upper half.
+  static I Gather16Raw(const uint16_t* t, I idx) {
+    return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(t), idx.v, 2)};
+  }
+  // Bits 9..15 of each lane (a hue code's sector) in its bytes 0..2, byte 3 zero.
+  static I SectorBytes(I code) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1,
+                                            0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
+    return {_mm256_shuffle_epi8(_mm256_srli_epi16(code.v, 9), spread)};
+  }
+  static I AddBytes(I a, I b) { return {_mm256_add_epi8(a.v, b.v)}; }
+  // t[idx] per byte for idx in 0..15.
+  static I Lookup16(const int8_t* t, I idx) {
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    return {_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(table), idx.v)};
+  }
   // Unsigned minimum per lane.
   static I MinU(I a, I b) { return {_mm256_min_epu32(a.v, b.v)}; }
   // Each 16-bit half shifted right by 8: the second byte of a lane whose top byte is 0.
