@@ -378,10 +378,20 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // its own row this way. Greys take 5 instead of 0, which changes nothing: d = 0 makes the
   // scaled amplitude 0, so every candidate is the same third and the sector places only equals
   // (and the hue row read is 0 either way).
+  // Each lowest channel by one compare: b < r and b <= g is b < min(r, g + 1). (An and-not of
+  // two compares GCC 12 no longer sees as a lane mask, and rebuilds it for every select.)
+  // AVX-512 keeps the two compares and a mask and-not (the and-not is a mask instruction).
+  const I one = Isa::Splat(1);
   const M rg = Isa::Gt(r, g), gb = Isa::Gt(g, b), br = Isa::Gt(b, r);
-  const M gr = Isa::Gt(g, r), bg = Isa::Gt(b, g), rb = Isa::Gt(r, b);
-  const M blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
-  const M redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
+  M blueLow, redLow;
+  if constexpr (Isa::kLanes == 16) {
+    const M gr = Isa::Gt(g, r), bg = Isa::Gt(b, g), rb = Isa::Gt(r, b);
+    blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
+    redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
+  } else {
+    blueLow = Isa::Gt(Isa::Min(r, g + one), b);
+    redLow = Isa::Gt(Isa::Min(g, b + one), r);
+  }
   const M even = Isa::SelectMask(blueLow, rg, Isa::SelectMask(redLow, gb, br));
   // The odd one of the pair, less one where even.
   const I src = Isa::MinusOneWhere(
@@ -416,7 +426,7 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // (2 kc amp + 256) >> 9 added above (kc = 768 - pos) and subtracted below (kc = pos + 256):
   // above 2 amp + floor((256 - pa) / 512) = 2 amp - ((pa + 255) >> 9), below 2 amp + P, so
   // c = i3r - E - (above ? (pa + 255) >> 9 : P).
-  const I one = Isa::Splat(1), zero = Isa::Splat(0);
+  const I zero = Isa::Splat(0);
   const I ka = Isa::Select(Isa::Eq(sector & one, one), k256 - f, f - k256);
   const M low = Isa::Gt(zero, ka);
   const I pa = ka * amp2;
