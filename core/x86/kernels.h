@@ -98,6 +98,27 @@ constexpr Controls IntensityControls(bool high) {
 constexpr Controls kIntensityHigh = IntensityControls(true);
 constexpr Controls kIntensityLow = IntensityControls(false);
 
+// As one byte table, as for value: channel k of sector s takes what red takes in s - 2k, and
+// the lower half what the upper takes three sectors on. Index bytes: sector (0..5) + 3 below +
+// the channel offset (blue 2, green 4, red 0), at most 12.
+constexpr bool IntensityRotates() {
+  for (int s = 0; s < 6; ++s)
+    for (int k = 0; k < 3; ++k)
+      for (const bool high : {false, true})
+        if (IntensityCandidate(k, s, high) !=
+            IntensityCandidate(0, ((s - 2 * k) % 6 + 6 + (high ? 0 : 3)) % 6, true))
+          return false;
+  return true;
+}
+static_assert(IntensityRotates(), "intensity candidates rotate with the sector");
+constexpr ByteControls IntensityByteControls() {
+  ByteControls c{};
+  for (int i = 0; i < 16; ++i) c.t[i] = static_cast<int8_t>(IntensityCandidate(0, i % 6, true) * 4);
+  return c;
+}
+constexpr ByteControls kIntensityBytes = IntensityByteControls();
+constexpr int32_t kIntensityOffsets = 2 | 4 << 8;  // blue, green, red 0
+
 // Applies fn to every pixel of a row. fn maps lanes of 0x00RRGGBB to lanes of 0x00RRGGBB.
 template <class Isa, int kStep, class Fn>
 inline void WalkRow(uint8_t* row, int pixels, Fn fn) {
@@ -437,9 +458,19 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I ev = ThirdOfSum<Isa>(i3r + e);  // Lo above, Hi below
   // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
   const I bytes = Isa::PackBytes(av, cv, ev, zero);
-  const I control = Isa::Select(low, ControlOf<Isa>(kIntensityLow, sector),
-                                ControlOf<Isa>(kIntensityHigh, sector));
-  return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
+  if constexpr (Isa::kLanes == 8) {
+    // One byte lookup (kIntensityBytes) of the reduced sector; byte 3 reads entry 0, which the
+    // lane offsets' top bit zeroes.
+    const I idx = Isa::AddBytes(
+        Isa::BroadcastLowByte(TurnSector<Isa>(sector)),
+        Isa::Select(low, Isa::Splat(kIntensityOffsets + 0x030303), Isa::Splat(kIntensityOffsets)));
+    return Isa::ShuffleBytes(bytes, Isa::Lookup16(kIntensityBytes.t, idx) +
+                                        (Isa::BlockLaneBytes() | Isa::Splat(int32_t(0x80000000u))));
+  } else {
+    const I control = Isa::Select(low, ControlOf<Isa>(kIntensityLow, sector),
+                                  ControlOf<Isa>(kIntensityHigh, sector));
+    return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
+  }
 }
 
 template <class Isa, int kStep, bool kLightness, int kHue, int kQuotient>

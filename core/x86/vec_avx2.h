@@ -38,12 +38,14 @@ struct Avx2 {
   static I Gather16Raw(const uint16_t* t, I idx) {
     return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(t), idx.v, 2)};
   }
-  // Bits 9..15 of each lane (a hue code's sector) in its bytes 0..2, byte 3 zero.
-  static I SectorBytes(I code) {
+  // Each lane's byte 0 in its bytes 0..2, byte 3 zero.
+  static I BroadcastLowByte(I x) {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1,
                                             0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
-    return {_mm256_shuffle_epi8(_mm256_srli_epi16(code.v, 9), spread)};
+    return {_mm256_shuffle_epi8(x.v, spread)};
   }
+  // Bits 9..15 of each lane (a hue code's sector) in its bytes 0..2, byte 3 zero.
+  static I SectorBytes(I code) { return BroadcastLowByte({_mm256_srli_epi16(code.v, 9)}); }
   static I AddBytes(I a, I b) { return {_mm256_add_epi8(a.v, b.v)}; }
   // t[idx] per byte for idx in 0..15.
   static I Lookup16(const int8_t* t, I idx) {
