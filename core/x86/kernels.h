@@ -448,8 +448,9 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // above 2 amp + floor((256 - pa) / 512) = 2 amp - ((pa + 255) >> 9), below 2 amp + P, so
   // c = i3r - E - (above ? (pa + 255) >> 9 : P).
   const I zero = Isa::Splat(0);
-  const I ka = Isa::Select(Isa::Eq(sector & one, one), k256 - f, f - k256);
-  const M low = Isa::Gt(zero, ka);
+  const I fh = f - k256;
+  const I ka = Isa::Select(Isa::OddLanes(sector), zero - fh, fh);
+  const M low = Isa::NegativeLanes(ka);
   const I pa = ka * amp2;
   const I p = (pa + k256) >> 9;
   const I e = Isa::Select(low, amp2, zero - amp2);

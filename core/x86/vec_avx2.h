@@ -56,6 +56,10 @@ struct Avx2 {
   static I MinU(I a, I b) { return {_mm256_min_epu32(a.v, b.v)}; }
   // Each 16-bit half shifted right by 8: the second byte of a lane whose top byte is 0.
   static I SecondByte(I x) { return {_mm256_srli_epi16(x.v, 8)}; }
+  // Lanes holding an odd value; lanes holding a negative one. Masks the float blend reads by
+  // their sign bit alone, so nothing else of the lane need be set (for Select only).
+  static M OddLanes(I x) { return {_mm256_slli_epi32(x.v, 31)}; }
+  static M NegativeLanes(I x) { return {x.v}; }
   // x - 1 in the lanes m holds.
   static I MinusOneWhere(I x, M m) { return {_mm256_add_epi32(x.v, m.v)}; }
   // The hue code (sector above base360 << 9 | fraction) of RoundHalfAway(float(diff) x 60 /
