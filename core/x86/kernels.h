@@ -53,6 +53,23 @@ constexpr Controls ValueControls() {
 }
 constexpr Controls kValueControls = ValueControls();
 
+// The same as one byte table: entry i is what red takes in sector i mod 6, times 4. Channel k
+// of turned sector t takes what red takes in t - 2k, so its byte of the index is t plus an
+// offset of -2k mod 6 (blue 2, green 4, red 0), at most 5 + 4 + 4; the fourth byte reads
+// entry 0.
+struct ByteControls {
+  int8_t t[16];
+};
+constexpr ByteControls ValueByteControls() {
+  ByteControls c{};
+  for (int i = 0; i < 16; ++i) c.t[i] = static_cast<int8_t>(ValueCandidate(0, i % 6) * 4);
+  return c;
+}
+constexpr ByteControls kValueBytes = ValueByteControls();
+// Turns 0, 2, 4 (red, green, blue largest) with the channel offsets, bytes blue, green, red.
+constexpr int32_t ValueTurnBytes(int turn) { return (turn + 2) | (turn + 4) << 8 | turn << 16; }
+constexpr int32_t kValueTurnBytes[3] = {ValueTurnBytes(0), ValueTurnBytes(2), ValueTurnBytes(4)};
+
 // Intensity candidates: 0 a, 1 the other one (b of the formulas), 2 the extreme (Lo when
 // high, Hi otherwise). In each sector one channel takes a; of the other two, which takes the
 // extreme swaps between the halves.
@@ -80,6 +97,27 @@ constexpr Controls IntensityControls(bool high) {
 }
 constexpr Controls kIntensityHigh = IntensityControls(true);
 constexpr Controls kIntensityLow = IntensityControls(false);
+
+// As one byte table, as for value: channel k of sector s takes what red takes in s - 2k, and
+// the lower half what the upper takes three sectors on. Index bytes: sector (0..5) + 3 below +
+// the channel offset (blue 2, green 4, red 0), at most 12.
+constexpr bool IntensityRotates() {
+  for (int s = 0; s < 6; ++s)
+    for (int k = 0; k < 3; ++k)
+      for (const bool high : {false, true})
+        if (IntensityCandidate(k, s, high) !=
+            IntensityCandidate(0, ((s - 2 * k) % 6 + 6 + (high ? 0 : 3)) % 6, true))
+          return false;
+  return true;
+}
+static_assert(IntensityRotates(), "intensity candidates rotate with the sector");
+constexpr ByteControls IntensityByteControls() {
+  ByteControls c{};
+  for (int i = 0; i < 16; ++i) c.t[i] = static_cast<int8_t>(IntensityCandidate(0, i % 6, true) * 4);
+  return c;
+}
+constexpr ByteControls kIntensityBytes = IntensityByteControls();
+constexpr int32_t kIntensityOffsets = 2 | 4 << 8;  // blue, green, red 0
 
 // Applies fn to every pixel of a row read from src, written to dst (src itself, or apart from
 // it). fn maps lanes of 0x00RRGGBB to lanes of 0x00RRGGBB. kLayout: a fast_path::PixelLayout.
@@ -127,13 +165,15 @@ inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
 // Sector of the source hue's table entry, turned by whole sectors. hueSector steps by exactly
 // one sector per sixty degrees, so adding sixty degrees to an angle adds one to its sector and
 // keeps its fraction (checked when the derived table is built).
+// Subtracts 6 from sectors 6..11: below 6 the difference wraps to above every sector, so the
+// unsigned minimum keeps the sector.
 template <class Isa>
 inline typename Isa::I TurnSector(typename Isa::I sector) {
-  return Isa::Select(Isa::Gt(sector, Isa::Splat(5)), sector - Isa::Splat(6), sector);
+  return Isa::MinU(sector, sector - Isa::Splat(6));
 }
 
-// controls[sector mod 6] for a turned sector in 0..10: one 16-entry lookup where the
-// instruction set has it, else the reduction and an 8-entry lookup.
+// controls[sector mod 6] for a turned sector in 0..13: one 16-entry lookup where the
+// instruction set has it, else one reduction (to 0..7) and an 8-entry lookup.
 template <class Isa>
 inline typename Isa::I ControlOf(const Controls& controls, typename Isa::I turned) {
   if constexpr (Isa::kLanes == 16) {
@@ -152,7 +192,8 @@ struct Unpacked {
 template <class Isa>
 inline Unpacked<Isa> Unpack(typename Isa::I x) {
   const typename Isa::I k255 = Isa::Splat(255);
-  const typename Isa::I b = x & k255, g = (x >> 8) & k255, r = x >> 16;
+  // The top byte is 0, so the 16-bit shift leaves g alone in its lane.
+  const typename Isa::I b = x & k255, g = Isa::SecondByte(x), r = x >> 16;
   return {b, g, r, Isa::Max(r, Isa::Max(g, b)), Isa::Min(r, Isa::Min(g, b))};
 }
 
@@ -179,32 +220,35 @@ inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
 // / c + hue), in two forms; c = 0 only meets diff = 0, which gives the hue itself, as column 0
 // holds.
 // kInDouble: the table's own double-precision steps, then SectorFractionOf.
-// kInSingle: the same steps in single precision (equal to the table for most hues), and the
-// sector and fraction in single precision too, counted from the instance's base (a multiple of
-// 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
-// products, which are slow at 512 bits on Zen 4 and avoid the gathers where those are slow. Its
-// sector (base sector + whole sixties above the base) is left unreduced where a 16-entry control
-// lookup follows, else reduced once; HueCodesByArithmetic refuses cells where the lookup's
-// range (kMaxSector) does not hold.
+// kInSingle: the same steps in single precision (equal to the table for most hues). On 16 lanes
+// the sector and fraction in single precision too, counted from the instance's base (a multiple
+// of 60 below every angle it meets, HueAnglesOf): float operations instead of five 32-bit lane
+// products, which are slow at 512 bits on Zen 4. On 8 lanes the code as one product of the
+// whole angle (Isa::HueCodeInSingle), counted from the multiple of 360 below the base: eight
+// fewer operations and half the latency, which is what bounds the computed forms on Zen 3. The
+// sector (base sector + whole sixties) is left unreduced, 0..8; HueCodesByArithmetic refuses
+// cells where the control lookup's range (kMaxSector) does not hold.
 // The largest sector HueByArithmetic may give: a kernel adds up to 5 and reads its control word
-// mod 6 by one lookup of 16 entries (exact up to 10 in all), or by one reduction and 8 entries.
+// mod 6 by one lookup of 16 entries (exact up to 15 in all), or by one reduction and 8 entries
+// that repeat (exact up to 13).
 template <class Isa>
-constexpr int32_t kMaxSector = Isa::kLanes == 16 ? 10 : 5;
+constexpr int32_t kMaxSector = Isa::kLanes == 16 ? 10 : 8;
 
 template <class Isa, int kHow>
 inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I diff,
                                            typename Isa::I c) {
   using I = typename Isa::I;
   const I den = Isa::Max(c, Isa::Splat(1));
-  if constexpr (kHow == kInSingle) {
+  if constexpr (kHow == kInSingle && Isa::kLanes == 8) {
+    // The whole code from one product (Isa::HueCodeInSingle), its sector counted from
+    // base360 = base - 60 baseSector: base sector plus whole sixties, 0..8, unreduced.
+    const I code =
+        Isa::HueCodeInSingle(diff, den, static_cast<float>(h.hue), h.base - 60 * h.baseSector);
+    return {code >> 9, code & Isa::Splat(511)};
+  } else if constexpr (kHow == kInSingle) {
     I turns, f;
     Isa::SixtiesOfHue(diff, den, static_cast<float>(h.hue), static_cast<float>(h.base), turns, f);
-    const I sector = turns + Isa::Splat(h.baseSector);
-    if constexpr (Isa::kLanes == 16) {
-      return {sector, f};
-    } else {
-      return {TurnSector<Isa>(sector), f};
-    }
+    return {turns + Isa::Splat(h.baseSector), f};
   } else {
     return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
   }
@@ -266,16 +310,31 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   // First match wins: red, then green, then blue as the largest channel.
   const M rMax = Isa::Eq(r, mx), gMax = Isa::Eq(g, mx);
   const I diff = Isa::Select(rMax, g - b, Isa::Select(gMax, b - r, r - g));
-  const I turn = Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
-  I sector, f;
-  if constexpr (kHue != kRead) {
-    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, diff, c);
-    sector = sf.sector, f = sf.f;
+  // A read code on 8 lanes picks its control word by a byte lookup (kValueBytes): the turn
+  // there carries each channel's offset in its byte.
+  constexpr bool kByteLookup = kHue == kRead && Isa::kLanes == 8;
+  const I turn =
+      kByteLookup
+          ? Isa::Select(
+                rMax, Isa::Splat(kValueTurnBytes[0]),
+                Isa::Select(gMax, Isa::Splat(kValueTurnBytes[1]), Isa::Splat(kValueTurnBytes[2])))
+          : Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
+  I sector, f, control;
+  if constexpr (kByteLookup) {
+    const I code = Isa::Gather16Raw(a.hueCode, ((diff + k256) << 8) + c);
+    f = code & Isa::Splat(511);
+    control = Isa::Lookup16(kValueBytes.t, Isa::AddBytes(Isa::SectorBytes(code), turn));
   } else {
-    const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
-    sector = code >> 9, f = code & Isa::Splat(511);
+    if constexpr (kHue != kRead) {
+      const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, diff, c);
+      sector = sf.sector, f = sf.f;
+    } else {
+      const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
+      sector = code >> 9, f = code & Isa::Splat(511);
+    }
+    // Turned, not reduced: ControlOf reads it mod 6.
+    control = ControlOf<Isa>(kValueControls, sector + turn);
   }
-  sector = sector + turn;  // turned, not reduced: ControlOf reads it mod 6
 
   auto quotient = [&a, c](I k) {
     if constexpr (kQuotient != kRead) {
@@ -284,12 +343,15 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
       return Isa::Gather32(a.satQuotient, (c << 8) + k);
     }
   };
-  I chr, m;
+  // Candidates before their final >> 9, each with its +256 rounding term: top = m + chr + 256,
+  // bot = m + 256.
+  I top, bot, chr;
   if constexpr (!kLightness) {
     const I s = quotient(mx);
     const I v = Clamp<Isa>(Isa::Splat(a.contFix) * mx + Isa::Splat(a.brightFix), 0, kFull);
     chr = (v * s + k256) >> 9;
-    m = v - chr;
+    top = v + k256;  // m = v - chr
+    bot = top - chr;
   } else {
     const I l2 = mx + mn;
     const M dark = Isa::Gt(k256, l2);  // l2 <= 255
@@ -297,18 +359,22 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
     const I l = Clamp<Isa>(Isa::Splat(a.brightFix) + ((Isa::Splat(a.contFix) * l2) >> 1), 0, kFull);
     const I span = Isa::Select(dark, l, Isa::Splat(kFull) - l);
     chr = ((span + span) * s + k256) >> 9;
-    m = l - (chr >> 1);
+    bot = (l + k256) - (chr >> 1);  // m = l - (chr >> 1)
+    top = bot + chr;
   }
 
-  const I top = m + chr + k256;
-  const I bot = m + k256;
-  // chr x (512 - f) as chr x 512 - chr x f: equal modulo 2^32, and the true product fits.
+  // up = m + ((chr f + 256) >> 9) + 256. down = m + ((chr (512 - f) + 256) >> 9) + 256, and
+  // floor((512 chr - cf + 256) / 512) = chr - floor((cf + 255) / 512), so down = top -
+  // ((cf + 255) >> 9).
   const I cf = chr * f;
-  const I up = m + ((cf + k256) >> 9) + k256;
-  const I down = m + (((chr << 9) - cf + k256) >> 9) + k256;
+  const I up = bot + ((cf + k256) >> 9);
+  const I down = top - ((cf + Isa::Splat(255)) >> 9);
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
-  return Isa::ShuffleBytes(bytes, ControlOf<Isa>(kValueControls, sector) + Isa::BlockLaneBytes());
+  // The byte lookup leaves byte 3 at 0: the lane offsets' top bit zeroes it there.
+  const I lanes = kByteLookup ? Isa::BlockLaneBytes() | Isa::Splat(int32_t(0x80000000u))
+                              : Isa::BlockLaneBytes();
+  return Isa::ShuffleBytes(bytes, control + lanes);
 }
 
 // A channel as the output sees it: thirds[i] read with i clamped into the table, then clamped
@@ -344,15 +410,24 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // its own row this way. Greys take 5 instead of 0, which changes nothing: d = 0 makes the
   // scaled amplitude 0, so every candidate is the same third and the sector places only equals
   // (and the hue row read is 0 either way).
-  const M rg = Isa::Gt(r, g), gb = Isa::Gt(g, b), br = Isa::Gt(b, r);
-  const M gr = Isa::Gt(g, r), bg = Isa::Gt(b, g), rb = Isa::Gt(r, b);
-  const M blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
-  const M redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
-  const M even = Isa::SelectMask(blueLow, rg, Isa::SelectMask(redLow, gb, br));
-  const I pair =
-      Isa::Select(blueLow, Isa::Splat(0), Isa::Select(redLow, Isa::Splat(2), Isa::Splat(4)));
+  // Each lowest channel by one compare: b < r and b <= g is b < min(r, g + 1). (An and-not of
+  // two compares GCC 12 no longer sees as a lane mask, and rebuilds it for every select.)
+  // AVX-512 keeps the two compares and a mask and-not (the and-not is a mask instruction).
   const I one = Isa::Splat(1);
-  const I src = Isa::Select(even, pair, pair + one);
+  const M rg = Isa::Gt(r, g), gb = Isa::Gt(g, b), br = Isa::Gt(b, r);
+  M blueLow, redLow;
+  if constexpr (Isa::kLanes == 16) {
+    const M gr = Isa::Gt(g, r), bg = Isa::Gt(b, g), rb = Isa::Gt(r, b);
+    blueLow = Isa::AndNot(rb, bg);  // b < r, b <= g
+    redLow = Isa::AndNot(gr, rb);   // r < g, r <= b
+  } else {
+    blueLow = Isa::Gt(Isa::Min(r, g + one), b);
+    redLow = Isa::Gt(Isa::Min(g, b + one), r);
+  }
+  const M even = Isa::SelectMask(blueLow, rg, Isa::SelectMask(redLow, gb, br));
+  // The odd one of the pair, less one where even.
+  const I src = Isa::MinusOneWhere(
+      Isa::Select(blueLow, Isa::Splat(1), Isa::Select(redLow, Isa::Splat(3), Isa::Splat(5))), even);
   const I spread = above - below;  // s - 3 mid
   const I row = Isa::Select(even, d - spread, d + spread) >> 1;
   I sector, f;
@@ -366,7 +441,9 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // Turned, not reduced: its parity is that of the sector mod 6, and ControlOf reads it mod 6.
   sector = sector + src;
 
-  const I amp = Clamp<Isa>(Isa::Splat(a.satFix) * d, 0, kFull);
+  // 2 x amp, amp = clamp(satFix x d, 0, kFull): d >= 0, so a negative factor gives 0 as a zero
+  // one does.
+  const I amp2 = Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Isa::Splat(2 * kFull));
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
   // product fits in 32 bits on this path.
   const I level = Clamp<Isa>(
@@ -375,24 +452,37 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   // 3 x level, with the +256 rounding term and the +512 ThirdOfSum takes.
   const I i3r = level + level + level + Isa::Splat(768);
 
-  const I pos = Isa::Select(Isa::Eq(sector & one, one), Isa::Splat(512) - f, f);
-  const M high = Isa::Gt(pos, k255);  // pos >= 256
-  const I ka = pos - k256;
-  const I pa = (ka + ka) * amp;
-  const I av = ThirdOfSum<Isa>(i3r + ((pa + k256) >> 9));
-  // 2 x kc x amp with kc = 768 - pos = 512 - ka above, pos + 256 = ka + 512 below.
-  const I amp1024 = amp << 10;
-  const I pc = (Isa::Select(high, amp1024 - pa, pa + amp1024) + k256) >> 9;
+  // ka = pos - 256, pos = 512 - f in odd sectors, else f: the upper half (pos >= 256) where
+  // ka >= 0. With pa = 2 ka amp, P = (pa + 256) >> 9 and E = -2 amp above, 2 amp below, the
+  // candidates before ThirdOfSum are a = i3r + P, the extreme e = i3r + E, and the other,
+  // (2 kc amp + 256) >> 9 added above (kc = 768 - pos) and subtracted below (kc = pos + 256):
+  // above 2 amp + floor((256 - pa) / 512) = 2 amp - ((pa + 255) >> 9), below 2 amp + P, so
+  // c = i3r - E - (above ? (pa + 255) >> 9 : P).
   const I zero = Isa::Splat(0);
-  const I cv = ThirdOfSum<Isa>(i3r + Isa::Select(high, pc, zero - pc));
-  const I amp2 = amp + amp;
-  const I ev = ThirdOfSum<Isa>(i3r + Isa::Select(high, zero - amp2, amp2));  // Lo or Hi
-
+  const I fh = f - k256;
+  const I ka = Isa::Select(Isa::OddLanes(sector), zero - fh, fh);
+  const M low = Isa::NegativeLanes(ka);
+  const I pa = ka * amp2;
+  const I p = (pa + k256) >> 9;
+  const I e = Isa::Select(low, amp2, zero - amp2);
+  const I av = ThirdOfSum<Isa>(i3r + p);
+  const I cv = ThirdOfSum<Isa>(i3r - e - Isa::Select(low, p, (pa + k255) >> 9));
+  const I ev = ThirdOfSum<Isa>(i3r + e);  // Lo above, Hi below
   // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
   const I bytes = Isa::PackBytes(av, cv, ev, zero);
-  const I control = Isa::Select(high, ControlOf<Isa>(kIntensityHigh, sector),
-                                ControlOf<Isa>(kIntensityLow, sector));
-  return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
+  if constexpr (Isa::kLanes == 8) {
+    // One byte lookup (kIntensityBytes) of the reduced sector; byte 3 reads entry 0, which the
+    // lane offsets' top bit zeroes.
+    const I idx = Isa::AddBytes(
+        Isa::BroadcastLowByte(TurnSector<Isa>(sector)),
+        Isa::Select(low, Isa::Splat(kIntensityOffsets + 0x030303), Isa::Splat(kIntensityOffsets)));
+    return Isa::ShuffleBytes(bytes, Isa::Lookup16(kIntensityBytes.t, idx) +
+                                        (Isa::BlockLaneBytes() | Isa::Splat(int32_t(0x80000000u))));
+  } else {
+    const I control = Isa::Select(low, ControlOf<Isa>(kIntensityLow, sector),
+                                  ControlOf<Isa>(kIntensityHigh, sector));
+    return Isa::ShuffleBytes(bytes, control + Isa::BlockLaneBytes());
+  }
 }
 
 template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>

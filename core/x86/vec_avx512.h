@@ -34,6 +34,18 @@ struct Avx512 {
   using I = avx512::I;
   using M = avx512::M;
 
+  // Unsigned minimum per lane.
+  static I MinU(I a, I b) { return {_mm512_min_epu32(a.v, b.v)}; }
+  // Each 16-bit half shifted right by 8: the second byte of a lane whose top byte is 0.
+  static I SecondByte(I x) { return {_mm512_srli_epi16(x.v, 8)}; }
+  // Lanes holding an odd value; lanes holding a negative one.
+  static M OddLanes(I x) { return {_mm512_test_epi32_mask(x.v, _mm512_set1_epi32(1))}; }
+  static M NegativeLanes(I x) { return {_mm512_cmplt_epi32_mask(x.v, _mm512_setzero_si512())}; }
+  // x - 1 in the lanes m holds.
+  static I MinusOneWhere(I x, M m) {
+    return {_mm512_mask_sub_epi32(x.v, m.k, x.v, _mm512_set1_epi32(1))};
+  }
+
   static I Splat(int32_t x) { return {_mm512_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm512_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm512_max_epi32(a.v, b.v)}; }

@@ -35,6 +35,16 @@ struct Sse41 {
   using I = sse41::I;
   using M = sse41::M;
 
+  // Unsigned minimum per lane.
+  static I MinU(I a, I b) { return {_mm_min_epu32(a.v, b.v)}; }
+  // Each 16-bit half shifted right by 8: the second byte of a lane whose top byte is 0.
+  static I SecondByte(I x) { return {_mm_srli_epi16(x.v, 8)}; }
+  // Lanes holding an odd value; lanes holding a negative one.
+  static M OddLanes(I x) { return {_mm_srai_epi32(_mm_slli_epi32(x.v, 31), 31)}; }
+  static M NegativeLanes(I x) { return {_mm_srai_epi32(x.v, 31)}; }
+  // x - 1 in the lanes m holds.
+  static I MinusOneWhere(I x, M m) { return {_mm_add_epi32(x.v, m.v)}; }
+
   static I Splat(int32_t x) { return {_mm_set1_epi32(x)}; }
   static I Min(I a, I b) { return {_mm_min_epi32(a.v, b.v)}; }
   static I Max(I a, I b) { return {_mm_max_epi32(a.v, b.v)}; }
