@@ -12,13 +12,16 @@ jobs=$(nproc 2>/dev/null || echo 2)
 jobs=$((jobs > 8 ? 8 : jobs))
 cmake --preset bench >/dev/null && cmake --build --preset bench -j "$jobs" --target host_fps >/dev/null
 build/bench/bench/host_fps
-for tool in wine i686-w64-mingw32-g++-posix clang; do
+for tool in wine i686-w64-mingw32-g++-posix clang ld.lld; do
   if ! command -v "$tool" >/dev/null; then
     echo "host_fps: $tool not found, no figures for the Win32 DLL (./run setup installs it)" >&2
     exit 0
   fi
 done
-cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" --target msvc_host >/dev/null
+if ! { cmake --preset win32 && cmake --build --preset win32 -j "$jobs" --target msvc_host; } >/dev/null; then
+  echo "host_fps: the win32 preset's Microsoft-ABI host did not build, no figures for the DLL" >&2
+  exit 0
+fi
 export WINEPREFIX=$PWD/build/win32/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY TINCT_HOST_FRAME_THREADS
 mkdir -p "$WINEPREFIX"

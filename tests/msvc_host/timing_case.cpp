@@ -2,7 +2,8 @@
 // of Tinctora and Tinctivo on 1080p RGB32, asked for one frame at a time as the genuine host asks,
 // from a source that keeps its frames (as the host's cache does), so MakeWritable copies each one
 // on this thread first. Each function runs on the DLL's row pool and on one thread
-// (TINCT_HOST_FRAME_THREADS=1 when the filter is made), the two alternating.
+// (TINCT_HOST_FRAME_THREADS=1 when the filter is made), the two alternating; then the host's copy
+// alone, the bound of what rows on threads can reach here.
 #include "cases.h"
 #include "win32_imports.h"
 
@@ -48,6 +49,16 @@ double Fps(Session& s, IClip* filter, const char* name) {
   return end > start ? kFrames / (end - start) : 0;
 }
 
+// The host's share alone: the source's frame fetched and copied by MakeWritable, no filter.
+double CopyFps(Session& s, SourceClip& source) {
+  const double start = Seconds();
+  for (int i = 0; i < kFrames; ++i) {
+    PVideoFrame frame = source.GetFrame(i % kSourceFrames, s.env);
+    if (!s.env->MakeWritable(&frame)) Abort("source frame %d was not shared", i);
+  }
+  return kFrames / (Seconds() - start);
+}
+
 }  // namespace
 
 void TimingCase(Session& s) {
@@ -73,8 +84,12 @@ void TimingCase(Session& s) {
   for (Run& r : runs)
     if (!r.made->FilterOf(r.function)) return;
   for (Run& r : runs) Fps(s, r.made->Filter(), r.function);  // tables, pool and frames warm
-  for (int round = 0; round < kRounds; ++round)
+  double copies = 0;
+  for (int round = 0; round < kRounds; ++round) {
     for (Run& r : runs) r.fps[round] = Fps(s, r.made->Filter(), r.function);
+    const double c = CopyFps(s, *source);
+    if (c > copies) copies = c;
+  }
 
   double best[2] = {0, 0};
   for (Run& r : runs) {
@@ -91,6 +106,7 @@ void TimingCase(Session& s) {
            r.fps[kRounds / 2], kRounds, kFrames);
     if (!r.pool) printf("dll   %-9s pool / one thread %.2f\n", r.function, best[0] / best[1]);
   }
+  printf("dll   the host's copy alone  %7.1f fps best\n", copies);
   Check(best[0] > 0 && best[1] > 0, "no frames timed");
 }
 
