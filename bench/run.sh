@@ -2,7 +2,8 @@
 # Builds the bench preset and runs the whole benchmark: kernel_speed for Linux and for the Win32
 # DLL under wine, alternating on one core (kernel_rounds.sh), then the Google Benchmark program
 # (tinct on every level against OpenCV, the memory ceiling, table build, multi-core scaling),
-# whose summary takes the DLL's figures as columns, and the end-to-end comparison with ffmpeg.
+# whose summary takes the DLL's figures as columns, frames per second under both hosts with frames
+# asked for one at a time (host_fps.sh), and the end-to-end comparison with ffmpeg.
 # Extra arguments go to the benchmark program.
 #
 #   bench/run.sh [--benchmark_filter=...]
@@ -26,6 +27,8 @@ esac
 # hits every benchmark alike instead of all repetitions of one.
 build/bench/bench/tinct_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 "${dll[@]}" "$@"
+echo
+bench/host_fps.sh
 if [ "${E2E:-1}" != 0 ]; then
   echo
   TINCT=build/bench/cli/tinct RUNS=${RUNS:-5} bench/end_to_end.sh

@@ -95,11 +95,16 @@ HostFrame* Ours(const VideoFrame* frame) {
   return frame && f->mark == kHostFrameMark ? f : nullptr;
 }
 
-PVideoFrame Allocate(int rowSize, int pitch, int height) {
+// A frame whose bytes are all zero, except the first `filled` of its rows, left for the caller
+// to write: zeroing bytes a copy then overwrites took as long as the copy itself.
+PVideoFrame Allocate(int rowSize, int pitch, int height, size_t filled = 0) {
   const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
-  BYTE* block = new BYTE[bytes + kFrameAlign]();
+  BYTE* block = new BYTE[bytes + kFrameAlign];
   const auto address = reinterpret_cast<uintptr_t>(block);
   const int offset = static_cast<int>((kFrameAlign - address % kFrameAlign) % kFrameAlign);
+  if (filled > bytes) filled = bytes;
+  std::memset(block, 0, static_cast<size_t>(offset));
+  std::memset(block + offset + filled, 0, bytes + kFrameAlign - offset - filled);
   return Registry().Make(block, static_cast<int>(bytes) + kFrameAlign, offset, pitch, rowSize,
                          height, block, nullptr, nullptr);
 }
@@ -134,12 +139,13 @@ void RecycleFrames() { Registry().Recycle(); }
 bool MakeFrameWritable(PVideoFrame* frame) {
   if (!frame || !*frame || (*frame)->IsWritable()) return false;
   const VideoFrame& src = *frame->get();
-  PVideoFrame copy = Allocate(src.GetRowSize(), src.GetPitch(), src.GetHeight());
   // Whole rows with their padding, but not past the buffer: adopted pixels may end after the last
   // row.
   const size_t rows = static_cast<size_t>(src.GetPitch()) * static_cast<size_t>(src.GetHeight());
   const size_t available = static_cast<size_t>(src.vfb->data_size - src.offset);
-  std::memcpy(copy->GetWritePtr(), src.GetReadPtr(), rows < available ? rows : available);
+  const size_t copied = rows < available ? rows : available;
+  PVideoFrame copy = Allocate(src.GetRowSize(), src.GetPitch(), src.GetHeight(), copied);
+  std::memcpy(copy->GetWritePtr(), src.GetReadPtr(), copied);
   *frame = std::move(copy);
   return true;
 }

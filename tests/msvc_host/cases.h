@@ -13,5 +13,7 @@ void ColoursCase(Session& s);
 void FramesCase(Session& s);
 void PassThroughCase(Session& s);
 void LifetimeCase(Session& s);
+// Frames per second, for bench/host_fps.sh (not a CTest).
+void TimingCase(Session& s);
 
 }  // namespace msvc_host

@@ -19,6 +19,7 @@ const Case kCases[] = {
     {"frames", msvc_host::FramesCase},
     {"pass_through", msvc_host::PassThroughCase},
     {"lifetime", msvc_host::LifetimeCase},
+    {"fps", msvc_host::TimingCase},  // a measurement for bench/host_fps.sh, not a CTest
 };
 
 }  // namespace

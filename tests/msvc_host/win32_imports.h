@@ -17,6 +17,10 @@ __declspec(dllimport) void __stdcall RaiseException(unsigned long code, unsigned
 __declspec(dllimport) void* __stdcall GetCurrentProcess();
 __declspec(dllimport) int __stdcall TerminateProcess(void* process, unsigned exitCode);
 __declspec(dllimport) unsigned long __stdcall GetLastError();
+__declspec(dllimport) int __stdcall QueryPerformanceCounter(long long* count);
+__declspec(dllimport) int __stdcall QueryPerformanceFrequency(long long* frequency);
+__declspec(dllimport) int __stdcall GetProcessAffinityMask(void* process, unsigned long* mask,
+                                                           unsigned long* systemMask);
 
 // msvcrt
 int __cdecl printf(const char* fmt, ...);
@@ -31,6 +35,7 @@ void* __cdecl memset(void* dst, int c, unsigned n);
 int __cdecl memcmp(const void* a, const void* b, unsigned n);
 int __cdecl strcmp(const char* a, const char* b);
 unsigned __cdecl strlen(const char* s);
+int __cdecl _putenv(const char* setting);
 
 }  // extern "C"
 
