@@ -56,6 +56,47 @@ int UsableCores() {
   return std::max(cores, 1);
 }
 
+#if defined(_WIN32)
+void PoolSync::Lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
+void PoolSync::Unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
+void PoolSync::Wait(Wakeup which) {
+  SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]),
+                            reinterpret_cast<PSRWLOCK>(&lock_), INFINITE, 0);
+}
+void PoolSync::WakeAll(Wakeup which) {
+  WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]));
+}
+void PoolSync::WakeOne(Wakeup which) {
+  WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]));
+}
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*),
+              "the slim lock and condition variable are one pointer each");
+#else
+void PoolSync::Lock() { lock_.lock(); }
+void PoolSync::Unlock() { lock_.unlock(); }
+void PoolSync::Wait(Wakeup which) {
+  std::unique_lock<std::mutex> held(lock_, std::adopt_lock);
+  wakeups_[which].wait(held);
+  held.release();  // still held, by the caller
+}
+void PoolSync::WakeAll(Wakeup which) { wakeups_[which].notify_all(); }
+void PoolSync::WakeOne(Wakeup which) { wakeups_[which].notify_one(); }
+#endif
+
+namespace {
+// The pool's lock for a scope.
+class Held {
+ public:
+  explicit Held(PoolSync& s) : s_(s) { s_.Lock(); }
+  ~Held() { s_.Unlock(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  PoolSync& s_;
+};
+}  // namespace
+
 RowPool::RowPool(int threads) {
   for (int i = 1; i < threads; ++i) {
     try {
@@ -68,10 +109,10 @@ RowPool::RowPool(int threads) {
 
 RowPool::~RowPool() {
   {
-    const std::lock_guard<std::mutex> lock(m_);
+    const Held held(sync_);
     stop_ = true;
   }
-  wake_.notify_all();
+  sync_.WakeAll(PoolSync::kWork);
   for (std::thread& t : workers_) t.join();
 }
 
@@ -79,22 +120,22 @@ void RowPool::Work() {
   unsigned long seen = 0;
   for (;;) {
     {
-      std::unique_lock<std::mutex> lock(m_);
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      const Held held(sync_);
+      while (!stop_ && generation_ == seen) sync_.Wait(PoolSync::kWork);
       if (stop_) return;
       seen = generation_;
     }
     TakeParts();
     {
-      const std::lock_guard<std::mutex> lock(m_);
-      if (--remaining_ == 0) done_.notify_one();
+      const Held held(sync_);
+      if (--remaining_ == 0) sync_.WakeOne(PoolSync::kDone);
     }
   }
 }
 
 void RowPool::TakeParts() {
-  // band_, count_ and parts_ were set before the job's generation was published under m_, and
-  // stay until every worker has reported back.
+  // band_, count_ and parts_ were set before the job's generation was published under the pool's
+  // lock, and stay until every worker has reported back.
   for (int part = next_++; part < parts_; part = next_++) {
     const size_t first = count_ * part / parts_, last = count_ * (part + 1) / parts_;
     if (first < last) (*band_)(first, last);
@@ -108,7 +149,7 @@ void RowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band)
     return;
   }
   {
-    const std::lock_guard<std::mutex> lock(m_);
+    const Held held(sync_);
     band_ = &band, count_ = count;
     // Several parts per thread, taken in turn: on a busy machine a thread that is held up
     // leaves its share to the others instead of holding up the frame.
@@ -117,10 +158,10 @@ void RowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band)
     remaining_ = static_cast<int>(workers_.size());
     ++generation_;
   }
-  wake_.notify_all();
+  sync_.WakeAll(PoolSync::kWork);
   TakeParts();
-  std::unique_lock<std::mutex> lock(m_);
-  done_.wait(lock, [this] { return remaining_ == 0; });
+  const Held held(sync_);
+  while (remaining_ != 0) sync_.Wait(PoolSync::kDone);
   band_ = nullptr;
 }
 

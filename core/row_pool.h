@@ -17,6 +17,33 @@ namespace tinct {
 // is set; at least 1.
 int UsableCores();
 
+// The pool's lock and its two wake-ups. Windows gets the system's slim lock and condition
+// variables: mingw's standard ones wait on kernel semaphores, a server round trip each under
+// wine, which cost more than a 1080p frame's work spread over the workers.
+class PoolSync {
+ public:
+  enum Wakeup { kWork = 0, kDone = 1 };
+  PoolSync() = default;
+  PoolSync(const PoolSync&) = delete;
+  PoolSync& operator=(const PoolSync&) = delete;
+  void Lock();
+  void Unlock();
+  // Lock held: releases it while waiting for a Wake of `which`, holds it again on return
+  // (spurious returns happen: callers wait in a loop).
+  void Wait(Wakeup which);
+  void WakeAll(Wakeup which);
+  void WakeOne(Wakeup which);
+
+ private:
+#if defined(_WIN32)
+  void* lock_ = nullptr;   // an SRWLOCK, SRWLOCK_INIT
+  void* wakeups_[2] = {};  // CONDITION_VARIABLEs, CONDITION_VARIABLE_INIT
+#else
+  std::mutex lock_;
+  std::condition_variable wakeups_[2];
+#endif
+};
+
 // Worker threads that run the bands of one job at a time, with the caller's thread as one of them.
 class RowPool {
  public:
@@ -42,8 +69,7 @@ class RowPool {
 
   std::vector<std::thread> workers_;
   std::mutex busy_;  // held by the caller whose job runs
-  std::mutex m_;
-  std::condition_variable wake_, done_;
+  PoolSync sync_;
   unsigned long generation_ = 0;
   bool stop_ = false;
   const std::function<void(size_t, size_t)>* band_ = nullptr;
