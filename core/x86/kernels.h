@@ -299,6 +299,17 @@ void QuotientsByArithmetic(int32_t satFix, int n, int32_t* cells) {
                 QuotientByArithmetic<Isa, kHow>(satFix, nn, Isa::Splat(k) + lanes));
 }
 
+// 0, 2 or 4 as red, green or blue is the largest (first match wins). On 4 lanes by logic,
+// 4 + (gMax & -2) with red's lanes cleared, instead of two blends.
+template <class Isa>
+inline typename Isa::I TurnOf(typename Isa::M rMax, typename Isa::M gMax) {
+  if constexpr (Isa::kLanes == 4) {
+    return Isa::ClearWhere(rMax, Isa::Splat(4) + Isa::KeepWhere(gMax, Isa::Splat(-2)));
+  } else {
+    return Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
+  }
+}
+
 template <class Isa, bool kLightness, int kHue, int kQuotient>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
@@ -313,12 +324,10 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   // A read code on 8 lanes picks its control word by a byte lookup (kValueBytes): the turn
   // there carries each channel's offset in its byte.
   constexpr bool kByteLookup = kHue == kRead && Isa::kLanes == 8;
-  const I turn =
-      kByteLookup
-          ? Isa::Select(
-                rMax, Isa::Splat(kValueTurnBytes[0]),
-                Isa::Select(gMax, Isa::Splat(kValueTurnBytes[1]), Isa::Splat(kValueTurnBytes[2])))
-          : Isa::Select(rMax, Isa::Splat(0), Isa::Select(gMax, Isa::Splat(2), Isa::Splat(4)));
+  const I turn = kByteLookup ? Isa::Select(rMax, Isa::Splat(kValueTurnBytes[0]),
+                                           Isa::Select(gMax, Isa::Splat(kValueTurnBytes[1]),
+                                                       Isa::Splat(kValueTurnBytes[2])))
+                             : TurnOf<Isa>(rMax, gMax);
   I sector, f, control;
   if constexpr (kByteLookup) {
     const I code = Isa::Gather16Raw(a.hueCode, ((diff + k256) << 8) + c);

@@ -35,6 +35,11 @@ struct Sse41 {
   using I = sse41::I;
   using M = sse41::M;
 
+  // a where m is clear, 0 where it is set; a where m is set, 0 elsewhere. Plain logic: legacy
+  // blendv wants its mask in xmm0, which costs moves and spills with 8 registers (i686).
+  static I ClearWhere(M m, I a) { return {_mm_andnot_si128(m.v, a.v)}; }
+  static I KeepWhere(M m, I a) { return {_mm_and_si128(m.v, a.v)}; }
+
   // Unsigned minimum per lane.
   static I MinU(I a, I b) { return {_mm_min_epu32(a.v, b.v)}; }
   // Each 16-bit half shifted right by 8: the second byte of a lane whose top byte is 0.
