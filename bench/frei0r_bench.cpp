@@ -62,6 +62,30 @@ void BmUpdate(benchmark::State& st, Filter filter, bool changeEveryFrame) {
   SetRates(st);
 }
 
+// As a host streams frames: each update reads a frame the host's thread has just written (as
+// a demuxer's read leaves it) and writes an output not in cache, four of each in turn (64 MiB,
+// more than the L3 holds). The host's writing is not timed.
+void BmUpdateStreamed(benchmark::State& st, Filter filter) {
+  const std::vector<uint32_t>& source = Frame();
+  constexpr int kFrames = 4;
+  std::vector<std::vector<uint32_t>> in(kFrames, source), out(kFrames, source);
+  Instance inst(filter.model, kWidth, kHeight);
+  inst.SetValue(frei0r::kLightness, filter.lightness);
+  inst.SetValue(frei0r::kSat, 0.55);
+  inst.SetValue(frei0r::kHue, 0.55);
+  inst.Update(in[0].data(), out[0].data());
+  int k = 0;
+  for (auto _ : st) {
+    k = (k + 1) % kFrames;
+    st.PauseTiming();
+    std::memcpy(in[k].data(), source.data(), source.size() * 4);
+    st.ResumeTiming();
+    inst.Update(in[k].data(), out[k].data());
+    benchmark::DoNotOptimize(out[k].data());
+  }
+  SetRates(st);
+}
+
 void BmTableBuild(benchmark::State& st, Filter filter) {
   frei0r::HostValues values = frei0r::DefaultHostValues();
   values[frei0r::kLightness] = filter.lightness;
@@ -82,6 +106,10 @@ int Register() {
         (std::string("frei0r_update/") + f.name + "/hue_changed_every_frame").c_str(), BmUpdate, f,
         true)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("frei0r_update/") + f.name + "/streamed").c_str(),
+                                 BmUpdateStreamed, f)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("frei0r_table_build/") + f.name).c_str(),
                                  BmTableBuild, f)
         ->Unit(benchmark::kMillisecond);
