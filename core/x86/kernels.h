@@ -157,6 +157,27 @@ inline void WalkRow(const uint8_t* src, uint8_t* dst, int pixels, Fn fn) {
   }
 }
 
+// A splatted constant read from memory on 8 lanes. GCC 12, short of registers there, rebuilt
+// some constants from immediates in every block (a move, a vmovd and a broadcast, two of them on
+// the vector pipes the kernels are bound by); through a pointer it cannot see into, the value
+// can only be loaded again, which folds into the instruction using it. Elsewhere a plain splat.
+template <int32_t kV>
+struct alignas(32) SplatRow {
+  int32_t v[8];
+};
+template <int32_t kV>
+constexpr SplatRow<kV> kSplatRow = {{kV, kV, kV, kV, kV, kV, kV, kV}};
+template <class Isa, int32_t kV>
+inline typename Isa::I Constant() {
+  if constexpr (Isa::kLanes == 8) {
+    const int32_t* p = kSplatRow<kV>.v;
+    asm("" : "+r"(p));
+    return Isa::Load4(reinterpret_cast<const uint8_t*>(p));
+  } else {
+    return Isa::Splat(kV);
+  }
+}
+
 template <class Isa>
 inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
   return Isa::Min(Isa::Max(v, Isa::Splat(lo)), Isa::Splat(hi));
@@ -303,7 +324,7 @@ template <class Isa, bool kLightness, int kHue, int kQuotient>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
-  const I k256 = Isa::Splat(256);
+  const I k256 = Constant<Isa, 256>();
   const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I c = mx - mn;
 
@@ -358,7 +379,8 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
     const I s = quotient(Isa::Select(dark, l2, Isa::Splat(510) - l2));
     const I l = Clamp<Isa>(Isa::Splat(a.brightFix) + ((Isa::Splat(a.contFix) * l2) >> 1), 0, kFull);
     const I span = Isa::Select(dark, l, Isa::Splat(kFull) - l);
-    chr = ((span + span) * s + k256) >> 9;
+    // (2 span s + 256) >> 9 = (span s + 128) >> 8.
+    chr = (span * s + Constant<Isa, 128>()) >> 8;
     bot = (l + k256) - (chr >> 1);  // m = l - (chr >> 1)
     top = bot + chr;
   }
@@ -368,7 +390,7 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   // ((cf + 255) >> 9).
   const I cf = chr * f;
   const I up = bot + ((cf + k256) >> 9);
-  const I down = top - ((cf + Isa::Splat(255)) >> 9);
+  const I down = top - ((cf + Constant<Isa, 255>()) >> 9);
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
   // The byte lookup leaves byte 3 at 0: the lane offsets' top bit zeroes it there.
