@@ -324,7 +324,7 @@ template <class Isa, bool kLightness, int kHue, int kQuotient>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
-  const I k256 = Constant<Isa, 256>();
+  const I k256 = kLightness ? Constant<Isa, 256>() : Isa::Splat(256);
   const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I c = mx - mn;
 
@@ -379,8 +379,13 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
     const I s = quotient(Isa::Select(dark, l2, Isa::Splat(510) - l2));
     const I l = Clamp<Isa>(Isa::Splat(a.brightFix) + ((Isa::Splat(a.contFix) * l2) >> 1), 0, kFull);
     const I span = Isa::Select(dark, l, Isa::Splat(kFull) - l);
-    // (2 span s + 256) >> 9 = (span s + 128) >> 8.
-    chr = (span * s + Constant<Isa, 128>()) >> 8;
+    // (2 span s + 256) >> 9 = (span s + 128) >> 8, one add fewer; on 16 lanes the 128 cost an
+    // instruction more than the add.
+    if constexpr (Isa::kLanes == 16) {
+      chr = ((span + span) * s + k256) >> 9;
+    } else {
+      chr = (span * s + Constant<Isa, 128>()) >> 8;
+    }
     bot = (l + k256) - (chr >> 1);  // m = l - (chr >> 1)
     top = bot + chr;
   }
@@ -390,7 +395,7 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   // ((cf + 255) >> 9).
   const I cf = chr * f;
   const I up = bot + ((cf + k256) >> 9);
-  const I down = top - ((cf + Constant<Isa, 255>()) >> 9);
+  const I down = top - ((cf + (kLightness ? Constant<Isa, 255>() : Isa::Splat(255))) >> 9);
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
   // The byte lookup leaves byte 3 at 0: the lane offsets' top bit zeroes it there.
