@@ -190,7 +190,7 @@ inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
 // unsigned minimum keeps the sector.
 template <class Isa>
 inline typename Isa::I TurnSector(typename Isa::I sector) {
-  return Isa::MinU(sector, sector - Isa::Splat(6));
+  return Isa::MinU(sector, sector - Constant<Isa, 6>());
 }
 
 // controls[sector mod 6] for a turned sector in 0..13: one 16-entry lookup where the
@@ -414,14 +414,14 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
 // packs; below it both come to 0.
 template <class Isa>
 inline typename Isa::I ThirdOfSum(typename Isa::I sum) {
-  return Isa::MulHiS16(sum >> 9, Isa::Splat(0x55565556));  // 21846 in both 16-bit halves
+  return Isa::MulHiS16(sum >> 9, Constant<Isa, 0x55565556>());  // 21846 in both 16-bit halves
 }
 
 template <class Isa, int kHue>
 inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
-  const I k255 = Isa::Splat(255), k256 = Isa::Splat(256);
+  const I k255 = Constant<Isa, 255>(), k256 = Constant<Isa, 256>();
   const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I s = r + g + b;
   const I mid = s - mx - mn;
@@ -470,14 +470,17 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
 
   // 2 x amp, amp = clamp(satFix x d, 0, kFull): d >= 0, so a negative factor gives 0 as a zero
   // one does.
-  const I amp2 = Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Isa::Splat(2 * kFull));
+  const I amp2 =
+      Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Constant<Isa, 2 * kFull>());
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
   // product fits in 32 bits on this path.
-  const I level = Clamp<Isa>(
-      ((s * Isa::Splat(a.intensityScale) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix), 0,
-      kFull);
+  const I level =
+      Isa::Min(Isa::Max(((s * Isa::Splat(a.intensityScale) + Constant<Isa, 512>()) >> 10) +
+                            Isa::Splat(a.brightFix),
+                        Isa::Splat(0)),
+               Constant<Isa, kFull>());
   // 3 x level, with the +256 rounding term and the +512 ThirdOfSum takes.
-  const I i3r = level + level + level + Isa::Splat(768);
+  const I i3r = level + level + level + Constant<Isa, 768>();
 
   // ka = pos - 256, pos = 512 - f in odd sectors, else f: the upper half (pos >= 256) where
   // ka >= 0. With pa = 2 ka amp, P = (pa + 256) >> 9 and E = -2 amp above, 2 amp below, the
