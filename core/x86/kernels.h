@@ -408,13 +408,17 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
 // to 0..255. Takes sum = the index's sum before its >> 9 plus 512, so that sum >> 9 = i + 1.
 // thirds[i] = (i + 1) div 3 (checked against the table when an instance is built), and
 // v div 3 = (v x 21846) >> 16 for 0 <= v < 32768. On this path i + 1 lies in -509..1276
-// (i3 <= 3 x 130560, |P(k)| <= 1024 x 130560 >> 9), inside int16, so the signed 16-bit product
-// gives v div 3 for v >= 0 and a negative lane for v < 0 (its high half, all ones, times 21846
-// gives -1). Above the table's end (i > 1023) both sides come to 341 or more: 255 after the
-// packs; below it both come to 0.
+// (i3 <= 3 x 130560, |P(k)| <= 1024 x 130560 >> 9), inside int16, so the packs to 16 bits keep
+// every v, and one signed 16-bit high product per two candidates gives v div 3 for v >= 0 and a
+// negative value for v < 0. Above the table's end (i > 1023) both sides come to 341 or more: 255
+// after the unsigned pack; below it both come to 0.
+// Returns the bytes of PackBytes(third(a), third(b), third(c), third(c)).
 template <class Isa>
-inline typename Isa::I ThirdOfSum(typename Isa::I sum) {
-  return Isa::MulHiS16(sum >> 9, Constant<Isa, 0x55565556>());  // 21846 in both 16-bit halves
+inline typename Isa::I ThirdsAsBytes(typename Isa::I a, typename Isa::I b, typename Isa::I c) {
+  const typename Isa::I k = Constant<Isa, 0x55565556>();  // 21846 in both 16-bit halves
+  const typename Isa::I cc = c >> 9;
+  return Isa::PackWordBytes(Isa::MulHiS16(Isa::PackWords(a >> 9, b >> 9), k),
+                            Isa::MulHiS16(Isa::PackWords(cc, cc), k));
 }
 
 template <class Isa, int kHue>
@@ -495,11 +499,10 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I pa = ka * amp2;
   const I p = (pa + k256) >> 9;
   const I e = Isa::Select(low, amp2, zero - amp2);
-  const I av = ThirdOfSum<Isa>(i3r + p);
-  const I cv = ThirdOfSum<Isa>(i3r - e - Isa::Select(low, p, (pa + k255) >> 9));
-  const I ev = ThirdOfSum<Isa>(i3r + e);  // Lo above, Hi below
-  // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
-  const I bytes = Isa::PackBytes(av, cv, ev, zero);
+  // Candidates a, c and the extreme (Lo above, Hi below); their thirds run up to 425 and down to
+  // negative: the unsigned pack clamps them to 0..255. Candidate 3 is never picked.
+  const I bytes =
+      ThirdsAsBytes<Isa>(i3r + p, i3r - e - Isa::Select(low, p, (pa + k255) >> 9), i3r + e);
   if constexpr (Isa::kLanes == 8) {
     // One byte lookup (kIntensityBytes) of the reduced sector; byte 3 reads entry 0, which the
     // lane offsets' top bit zeroes.
