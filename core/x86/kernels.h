@@ -528,6 +528,33 @@ void ValueLightnessRow(const ValueLightnessArgs& a, const uint8_t* src, uint8_t*
   });
 }
 
+// The same with GCC's scheduling before register allocation (off by default on x86), for
+// AVX2: it spreads each block's long chains (division, float rounding, products) so that
+// fewer waiting operations fill the scheduler ahead of independent ones. Measured on Zen 3:
+// lightness and value with computed codes up to 1.1-1.2x, intensity no faster (not used there).
+// AVX-512 and SSE4.1 keep the plain build (not measured).
+#if defined(__GNUC__) && !defined(__clang__)
+#define TINCT_SCHEDULED_BEFORE_ALLOCATION \
+  __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define TINCT_SCHEDULED_BEFORE_ALLOCATION
+#endif
+template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>
+TINCT_SCHEDULED_BEFORE_ALLOCATION void ValueLightnessRowScheduled(const ValueLightnessArgs& a,
+                                                                  const uint8_t* src, uint8_t* dst,
+                                                                  int pixels) {
+  const ValueLightnessArgs args = a;  // as in ValueLightnessRow
+  WalkRow<Isa, kLayout>(src, dst, pixels, [&args](typename Isa::I x) {
+    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
+  });
+}
+#undef TINCT_SCHEDULED_BEFORE_ALLOCATION
+
+template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>
+constexpr fast_path::ValueLightnessRow kValueLightnessRow =
+    Isa::kLanes == 8 ? ValueLightnessRowScheduled<Isa, kLayout, kLightness, kHue, kQuotient>
+                     : ValueLightnessRow<Isa, kLayout, kLightness, kHue, kQuotient>;
+
 template <class Isa, int kLayout, int kHue>
 void IntensityRow(const IntensityArgs& a, const uint8_t* src, uint8_t* dst, int pixels) {
   const IntensityArgs args = a;  // as in ValueLightnessRow
@@ -543,11 +570,11 @@ void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
   if constexpr ((kHues >> kHue & 1) && (kQuotients >> kQuotient & 1)) {
     auto& layouts = rows[kHue][kQuotient];
     layouts[fast_path::kRgb24] =
-        ValueLightnessRow<Isa, fast_path::kRgb24, kLightness, kHue, kQuotient>;
+        kValueLightnessRow<Isa, fast_path::kRgb24, kLightness, kHue, kQuotient>;
     layouts[fast_path::kBgra] =
-        ValueLightnessRow<Isa, fast_path::kBgra, kLightness, kHue, kQuotient>;
+        kValueLightnessRow<Isa, fast_path::kBgra, kLightness, kHue, kQuotient>;
     layouts[fast_path::kRgba] =
-        ValueLightnessRow<Isa, fast_path::kRgba, kLightness, kHue, kQuotient>;
+        kValueLightnessRow<Isa, fast_path::kRgba, kLightness, kHue, kQuotient>;
   }
   if constexpr (kQuotient + 1 < kCellSources) {
     PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows);
