@@ -550,10 +550,12 @@ TINCT_SCHEDULED_BEFORE_ALLOCATION void ValueLightnessRowScheduled(const ValueLig
 }
 #undef TINCT_SCHEDULED_BEFORE_ALLOCATION
 
+// Value with read codes and computed quotients measured 0.96-1.00x with it: plain build there.
 template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>
 constexpr fast_path::ValueLightnessRow kValueLightnessRow =
-    Isa::kLanes == 8 ? ValueLightnessRowScheduled<Isa, kLayout, kLightness, kHue, kQuotient>
-                     : ValueLightnessRow<Isa, kLayout, kLightness, kHue, kQuotient>;
+    Isa::kLanes == 8 && (kLightness || kHue != kRead || kQuotient != kInSingle)
+        ? ValueLightnessRowScheduled<Isa, kLayout, kLightness, kHue, kQuotient>
+        : ValueLightnessRow<Isa, kLayout, kLightness, kHue, kQuotient>;
 
 template <class Isa, int kLayout, int kHue>
 void IntensityRow(const IntensityArgs& a, const uint8_t* src, uint8_t* dst, int pixels) {
