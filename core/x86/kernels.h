@@ -157,6 +157,27 @@ inline void WalkRow(const uint8_t* src, uint8_t* dst, int pixels, Fn fn) {
   }
 }
 
+// A splatted constant read from memory on 8 lanes. GCC 12, short of registers there, rebuilt
+// some constants from immediates in every block (a move, a vmovd and a broadcast, two of them on
+// the vector pipes the kernels are bound by); through a pointer it cannot see into, the value
+// can only be loaded again, which folds into the instruction using it. Elsewhere a plain splat.
+template <int32_t kV>
+struct alignas(32) SplatRow {
+  int32_t v[8];
+};
+template <int32_t kV>
+constexpr SplatRow<kV> kSplatRow = {{kV, kV, kV, kV, kV, kV, kV, kV}};
+template <class Isa, int32_t kV>
+inline typename Isa::I Constant() {
+  if constexpr (Isa::kLanes == 8) {
+    const int32_t* p = kSplatRow<kV>.v;
+    asm("" : "+r"(p));
+    return Isa::Load4(reinterpret_cast<const uint8_t*>(p));
+  } else {
+    return Isa::Splat(kV);
+  }
+}
+
 template <class Isa>
 inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
   return Isa::Min(Isa::Max(v, Isa::Splat(lo)), Isa::Splat(hi));
@@ -169,7 +190,7 @@ inline typename Isa::I Clamp(typename Isa::I v, int32_t lo, int32_t hi) {
 // unsigned minimum keeps the sector.
 template <class Isa>
 inline typename Isa::I TurnSector(typename Isa::I sector) {
-  return Isa::MinU(sector, sector - Isa::Splat(6));
+  return Isa::MinU(sector, sector - Constant<Isa, 6>());
 }
 
 // controls[sector mod 6] for a turned sector in 0..13: one 16-entry lookup where the
@@ -314,7 +335,7 @@ template <class Isa, bool kLightness, int kHue, int kQuotient>
 inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
-  const I k256 = Isa::Splat(256);
+  const I k256 = kLightness ? Constant<Isa, 256>() : Isa::Splat(256);
   const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I c = mx - mn;
 
@@ -367,7 +388,13 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
     const I s = quotient(Isa::Select(dark, l2, Isa::Splat(510) - l2));
     const I l = Clamp<Isa>(Isa::Splat(a.brightFix) + ((Isa::Splat(a.contFix) * l2) >> 1), 0, kFull);
     const I span = Isa::Select(dark, l, Isa::Splat(kFull) - l);
-    chr = ((span + span) * s + k256) >> 9;
+    // (2 span s + 256) >> 9 = (span s + 128) >> 8, one add fewer; on 16 lanes the 128 cost an
+    // instruction more than the add.
+    if constexpr (Isa::kLanes == 16) {
+      chr = ((span + span) * s + k256) >> 9;
+    } else {
+      chr = (span * s + Constant<Isa, 128>()) >> 8;
+    }
     bot = (l + k256) - (chr >> 1);  // m = l - (chr >> 1)
     top = bot + chr;
   }
@@ -377,7 +404,7 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
   // ((cf + 255) >> 9).
   const I cf = chr * f;
   const I up = bot + ((cf + k256) >> 9);
-  const I down = top - ((cf + Isa::Splat(255)) >> 9);
+  const I down = top - ((cf + (kLightness ? Constant<Isa, 255>() : Isa::Splat(255))) >> 9);
   // Levels (clamped by the packs), then each pixel's three picked by its sector.
   const I bytes = Isa::PackBytes(top >> 9, down >> 9, bot >> 9, up >> 9);
   // The byte lookup leaves byte 3 at 0: the lane offsets' top bit zeroes it there.
@@ -390,20 +417,24 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
 // to 0..255. Takes sum = the index's sum before its >> 9 plus 512, so that sum >> 9 = i + 1.
 // thirds[i] = (i + 1) div 3 (checked against the table when an instance is built), and
 // v div 3 = (v x 21846) >> 16 for 0 <= v < 32768. On this path i + 1 lies in -509..1276
-// (i3 <= 3 x 130560, |P(k)| <= 1024 x 130560 >> 9), inside int16, so the signed 16-bit product
-// gives v div 3 for v >= 0 and a negative lane for v < 0 (its high half, all ones, times 21846
-// gives -1). Above the table's end (i > 1023) both sides come to 341 or more: 255 after the
-// packs; below it both come to 0.
+// (i3 <= 3 x 130560, |P(k)| <= 1024 x 130560 >> 9), inside int16, so the packs to 16 bits keep
+// every v, and one signed 16-bit high product per two candidates gives v div 3 for v >= 0 and a
+// negative value for v < 0. Above the table's end (i > 1023) both sides come to 341 or more: 255
+// after the unsigned pack; below it both come to 0.
+// Returns the bytes of PackBytes(third(a), third(b), third(c), third(c)).
 template <class Isa>
-inline typename Isa::I ThirdOfSum(typename Isa::I sum) {
-  return Isa::MulHiS16(sum >> 9, Isa::Splat(0x55565556));  // 21846 in both 16-bit halves
+inline typename Isa::I ThirdsAsBytes(typename Isa::I a, typename Isa::I b, typename Isa::I c) {
+  const typename Isa::I k = Constant<Isa, 0x55565556>();  // 21846 in both 16-bit halves
+  const typename Isa::I cc = c >> 9;
+  return Isa::PackWordBytes(Isa::MulHiS16(Isa::PackWords(a >> 9, b >> 9), k),
+                            Isa::MulHiS16(Isa::PackWords(cc, cc), k));
 }
 
 template <class Isa, int kHue>
 inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x) {
   using I = typename Isa::I;
   using M = typename Isa::M;
-  const I k255 = Isa::Splat(255), k256 = Isa::Splat(256);
+  const I k255 = Constant<Isa, 255>(), k256 = Constant<Isa, 256>();
   const auto [b, g, r, mx, mn] = Unpack<Isa>(x);
   const I s = r + g + b;
   const I mid = s - mx - mn;
@@ -452,14 +483,17 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
 
   // 2 x amp, amp = clamp(satFix x d, 0, kFull): d >= 0, so a negative factor gives 0 as a zero
   // one does.
-  const I amp2 = Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Isa::Splat(2 * kFull));
+  const I amp2 =
+      Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Constant<Isa, 2 * kFull>());
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
   // product fits in 32 bits on this path.
-  const I level = Clamp<Isa>(
-      ((s * Isa::Splat(a.intensityScale) + Isa::Splat(512)) >> 10) + Isa::Splat(a.brightFix), 0,
-      kFull);
+  const I level =
+      Isa::Min(Isa::Max(((s * Isa::Splat(a.intensityScale) + Constant<Isa, 512>()) >> 10) +
+                            Isa::Splat(a.brightFix),
+                        Isa::Splat(0)),
+               Constant<Isa, kFull>());
   // 3 x level, with the +256 rounding term and the +512 ThirdOfSum takes.
-  const I i3r = level + level + level + Isa::Splat(768);
+  const I i3r = level + level + level + Constant<Isa, 768>();
 
   // ka = pos - 256, pos = 512 - f in odd sectors, else f: the upper half (pos >= 256) where
   // ka >= 0. With pa = 2 ka amp, P = (pa + 256) >> 9 and E = -2 amp above, 2 amp below, the
@@ -474,11 +508,10 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I pa = ka * amp2;
   const I p = (pa + k256) >> 9;
   const I e = Isa::Select(low, amp2, zero - amp2);
-  const I av = ThirdOfSum<Isa>(i3r + p);
-  const I cv = ThirdOfSum<Isa>(i3r - e - Isa::Select(low, p, (pa + k255) >> 9));
-  const I ev = ThirdOfSum<Isa>(i3r + e);  // Lo above, Hi below
-  // Thirds run up to 425 and down to negative: the packs clamp them to 0..255.
-  const I bytes = Isa::PackBytes(av, cv, ev, zero);
+  // Candidates a, c and the extreme (Lo above, Hi below); their thirds run up to 425 and down to
+  // negative: the unsigned pack clamps them to 0..255. Candidate 3 is never picked.
+  const I bytes =
+      ThirdsAsBytes<Isa>(i3r + p, i3r - e - Isa::Select(low, p, (pa + k255) >> 9), i3r + e);
   if constexpr (Isa::kLanes == 8) {
     // One byte lookup (kIntensityBytes) of the reduced sector; byte 3 reads entry 0, which the
     // lane offsets' top bit zeroes.
@@ -504,6 +537,35 @@ void ValueLightnessRow(const ValueLightnessArgs& a, const uint8_t* src, uint8_t*
   });
 }
 
+// The same with GCC's scheduling before register allocation (off by default on x86), for
+// AVX2: it spreads each block's long chains (division, float rounding, products) so that
+// fewer waiting operations fill the scheduler ahead of independent ones. Measured on Zen 3:
+// lightness and value with computed codes up to 1.1-1.2x, intensity no faster (not used there).
+// AVX-512 and SSE4.1 keep the plain build (not measured).
+#if defined(__GNUC__) && !defined(__clang__)
+#define TINCT_SCHEDULED_BEFORE_ALLOCATION \
+  __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define TINCT_SCHEDULED_BEFORE_ALLOCATION
+#endif
+template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>
+TINCT_SCHEDULED_BEFORE_ALLOCATION void ValueLightnessRowScheduled(const ValueLightnessArgs& a,
+                                                                  const uint8_t* src, uint8_t* dst,
+                                                                  int pixels) {
+  const ValueLightnessArgs args = a;  // as in ValueLightnessRow
+  WalkRow<Isa, kLayout>(src, dst, pixels, [&args](typename Isa::I x) {
+    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
+  });
+}
+#undef TINCT_SCHEDULED_BEFORE_ALLOCATION
+
+// Value with read codes and computed quotients measured 0.96-1.00x with it: plain build there.
+template <class Isa, int kLayout, bool kLightness, int kHue, int kQuotient>
+constexpr fast_path::ValueLightnessRow kValueLightnessRow =
+    Isa::kLanes == 8 && (kLightness || kHue != kRead || kQuotient != kInSingle)
+        ? ValueLightnessRowScheduled<Isa, kLayout, kLightness, kHue, kQuotient>
+        : ValueLightnessRow<Isa, kLayout, kLightness, kHue, kQuotient>;
+
 template <class Isa, int kLayout, int kHue>
 void IntensityRow(const IntensityArgs& a, const uint8_t* src, uint8_t* dst, int pixels) {
   const IntensityArgs args = a;  // as in ValueLightnessRow
@@ -519,11 +581,11 @@ void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
   if constexpr ((kHues >> kHue & 1) && (kQuotients >> kQuotient & 1)) {
     auto& layouts = rows[kHue][kQuotient];
     layouts[fast_path::kRgb24] =
-        ValueLightnessRow<Isa, fast_path::kRgb24, kLightness, kHue, kQuotient>;
+        kValueLightnessRow<Isa, fast_path::kRgb24, kLightness, kHue, kQuotient>;
     layouts[fast_path::kBgra] =
-        ValueLightnessRow<Isa, fast_path::kBgra, kLightness, kHue, kQuotient>;
+        kValueLightnessRow<Isa, fast_path::kBgra, kLightness, kHue, kQuotient>;
     layouts[fast_path::kRgba] =
-        ValueLightnessRow<Isa, fast_path::kRgba, kLightness, kHue, kQuotient>;
+        kValueLightnessRow<Isa, fast_path::kRgba, kLightness, kHue, kQuotient>;
   }
   if constexpr (kQuotient + 1 < kCellSources) {
     PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows);

@@ -51,6 +51,10 @@ struct Avx512 {
   static I Max(I a, I b) { return {_mm512_max_epi32(a.v, b.v)}; }
   // Signed high half of 16-bit products, per 16-bit half.
   static I MulHiS16(I a, I b) { return {_mm512_mulhi_epi16(a.v, b.v)}; }
+  // The 16-bit halves of packs(a, b) (as PackBytes's first step, saturating) and the bytes of
+  // packus(a, b) taken per 16 bits.
+  static I PackWords(I a, I b) { return {_mm512_packs_epi32(a.v, b.v)}; }
+  static I PackWordBytes(I a, I b) { return {_mm512_packus_epi16(a.v, b.v)}; }
   // Per 128-bit block, the 16 bytes a0..a3 b0..b3 c0..c3 d0..d3 (block pixel j's value of a at
   // byte j, and so on), each clamped to 0..255 on the way: the saturating packs clamp to int16
   // and then to 0..255, which is the clamp to 0..255.
