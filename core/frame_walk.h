@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace tinct {
 
@@ -52,10 +53,14 @@ template <ChannelOrder kOrder, bool kCopyRest, class PixelFn>
 void ProcessRows(const FrameView& v, PixelFn& pixel) {
   // Byte positions of blue and red; green sits at 1 either way.
   constexpr int kB = kOrder == ChannelOrder::kRgb ? 2 : 0, kR = 2 - kB;
-  const int step = v.pixelStep;
+  const int pixelStep = v.pixelStep;
   ForEachRow(v, [&](const uint8_t* in, uint8_t* row, int pixels) {
+    // Local copies, which the row's byte stores cannot alias: through the references, the step
+    // and the function's captures were loaded again after every store.
+    const int step = pixelStep;
+    std::decay_t<PixelFn> fn = pixel;
     for (int i = 0; i < pixels; ++i, in += step, row += step) {
-      const Bgr out = pixel(in[kB], in[1], in[kR]);
+      const Bgr out = fn(in[kB], in[1], in[kR]);
       if constexpr (kCopyRest)
         for (int k = 3; k < step; ++k) row[k] = in[k];
       row[kB] = out.b;
