@@ -43,9 +43,10 @@ done
 [[ " $flags " == *" avx512f "* && " $flags " == *" avx512bw "* ]] && level=avx512
 echo
 echo "== This machine's widest SIMD level: $level ($(nproc) cores)."
-echo "   The targets '4x OpenCV' and '0.85 of the LUT ceiling' depend on the CPU: they are met on"
-echo "   AVX-512 (Zen 4) for value and lightness and may be MISSED on AVX2-only CPUs. The DLL and"
-echo "   scaling targets depend on how busy the machine is; rerun at a quiet moment to compare."
+echo "   The targets '4x OpenCV' and '0.85 of the LUT ceiling' depend on the CPU: on AVX-512 (Zen 4)"
+echo "   value and lightness met them; on an AVX2-only Zen 3 value and RGB32 lightness reach 4x, and"
+echo "   RGB24 lightness and intensity do not (docs/performance-log.md says what bounds them). The"
+echo "   DLL and scaling targets depend on how busy the machine is; rerun at a quiet moment."
 echo "   Which level and which hue-code / quotient forms run is timed on this CPU at start-up: the"
 echo "   summary's header lists the forms per level, fastest first."
 echo "   Google Benchmark's 'Library was built as DEBUG' warning is about Debian's build of that"
