@@ -62,19 +62,23 @@ struct Avx2 {
   static M NegativeLanes(I x) { return {x.v}; }
   // x - 1 in the lanes m holds.
   static I MinusOneWhere(I x, M m) { return {_mm256_add_epi32(x.v, m.v)}; }
+  // float(diff) x 60 / float(den) + hue, moved half a unit away from zero: truncated, it is the
+  // angle rounded half away from zero, each step in single precision.
+  static __m256 AngleHalfAway(I diff, I den, float hue) {
+    const __m256 y =
+        _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
+                                    _mm256_cvtepi32_ps(den.v)),
+                      _mm256_set1_ps(hue));
+    const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
+    return _mm256_add_ps(y, _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up));
+  }
   // The hue code (sector above base360 << 9 | fraction) of RoundHalfAway(float(diff) x 60 /
   // float(den) + hue), with the angle's steps in single precision as SixtiesOfHue takes them. For
   // x = angle - base360 (a multiple of 360 below every angle) in 0..2982, floor(x x 512 / 60) =
   // (x x 559242) >> 16 holds that code whole: its sixties above bit 9, the fraction below.
   // The product is taken modulo 2^32 with base360's share folded in: the true x x 559242 fits.
   static I HueCodeInSingle(I diff, I den, float hue, int32_t base360) {
-    const __m256 y =
-        _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
-                                    _mm256_cvtepi32_ps(den.v)),
-                      _mm256_set1_ps(hue));
-    const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
-    const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up);
-    const __m256i angle = _mm256_cvttps_epi32(_mm256_add_ps(y, half));
+    const __m256i angle = _mm256_cvttps_epi32(AngleHalfAway(diff, den, hue));
     const uint32_t shift = 0u - static_cast<uint32_t>(base360) * 559242u;
     return {_mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(angle, _mm256_set1_epi32(559242)),
                                                _mm256_set1_epi32(static_cast<int32_t>(shift))),
@@ -125,14 +129,8 @@ struct Avx2 {
   // whole sixties stay 1/120 from an integer, and 60 t and x - 60 t are exact either way).
   static void SixtiesOfHue(I diff, I den, float hue, float base, I& turns, I& fraction) {
     constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    const __m256 y =
-        _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff.v), _mm256_set1_ps(60)),
-                                    _mm256_cvtepi32_ps(den.v)),
-                      _mm256_set1_ps(hue));
-    const __m256 up = _mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_GT_OQ);
-    const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up);
     const __m256 x =
-        _mm256_sub_ps(_mm256_round_ps(_mm256_add_ps(y, half), kTrunc), _mm256_set1_ps(base));
+        _mm256_sub_ps(_mm256_round_ps(AngleHalfAway(diff, den, hue), kTrunc), _mm256_set1_ps(base));
     const __m256 t = _mm256_round_ps(
         _mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.0f / 60)), _mm256_set1_ps(0.5f / 60)),
         kTrunc);
