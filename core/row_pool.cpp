@@ -57,8 +57,8 @@ int UsableCores() {
 }
 
 #if defined(_WIN32)
-void PoolSync::Lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
-void PoolSync::Unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
+void PoolSync::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
+void PoolSync::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
 void PoolSync::Wait(Wakeup which) {
   SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]),
                             reinterpret_cast<PSRWLOCK>(&lock_), INFINITE, 0);
@@ -72,8 +72,8 @@ void PoolSync::WakeOne(Wakeup which) {
 static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*),
               "the slim lock and condition variable are one pointer each");
 #else
-void PoolSync::Lock() { lock_.lock(); }
-void PoolSync::Unlock() { lock_.unlock(); }
+void PoolSync::lock() { lock_.lock(); }
+void PoolSync::unlock() { lock_.unlock(); }
 void PoolSync::Wait(Wakeup which) {
   std::unique_lock<std::mutex> held(lock_, std::adopt_lock);
   wakeups_[which].wait(held);
@@ -82,20 +82,6 @@ void PoolSync::Wait(Wakeup which) {
 void PoolSync::WakeAll(Wakeup which) { wakeups_[which].notify_all(); }
 void PoolSync::WakeOne(Wakeup which) { wakeups_[which].notify_one(); }
 #endif
-
-namespace {
-// The pool's lock for a scope.
-class Held {
- public:
-  explicit Held(PoolSync& s) : s_(s) { s_.Lock(); }
-  ~Held() { s_.Unlock(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  PoolSync& s_;
-};
-}  // namespace
 
 RowPool::RowPool(int threads) {
   for (int i = 1; i < threads; ++i) {
@@ -109,7 +95,7 @@ RowPool::RowPool(int threads) {
 
 RowPool::~RowPool() {
   {
-    const Held held(sync_);
+    const std::lock_guard<PoolSync> held(sync_);
     stop_ = true;
   }
   sync_.WakeAll(PoolSync::kWork);
@@ -120,14 +106,14 @@ void RowPool::Work() {
   unsigned long seen = 0;
   for (;;) {
     {
-      const Held held(sync_);
+      const std::lock_guard<PoolSync> held(sync_);
       while (!stop_ && generation_ == seen) sync_.Wait(PoolSync::kWork);
       if (stop_) return;
       seen = generation_;
     }
     TakeParts();
     {
-      const Held held(sync_);
+      const std::lock_guard<PoolSync> held(sync_);
       if (--remaining_ == 0) sync_.WakeOne(PoolSync::kDone);
     }
   }
@@ -149,7 +135,7 @@ void RowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band)
     return;
   }
   {
-    const Held held(sync_);
+    const std::lock_guard<PoolSync> held(sync_);
     band_ = &band, count_ = count;
     // Several parts per thread, taken in turn: on a busy machine a thread that is held up
     // leaves its share to the others instead of holding up the frame.
@@ -160,7 +146,7 @@ void RowPool::Run(size_t count, const std::function<void(size_t, size_t)>& band)
   }
   sync_.WakeAll(PoolSync::kWork);
   TakeParts();
-  const Held held(sync_);
+  const std::lock_guard<PoolSync> held(sync_);
   while (remaining_ != 0) sync_.Wait(PoolSync::kDone);
   band_ = nullptr;
 }

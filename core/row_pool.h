@@ -26,8 +26,9 @@ class PoolSync {
   PoolSync() = default;
   PoolSync(const PoolSync&) = delete;
   PoolSync& operator=(const PoolSync&) = delete;
-  void Lock();
-  void Unlock();
+  // BasicLockable, so std::lock_guard holds it.
+  void lock();
+  void unlock();
   // Lock held: releases it while waiting for a Wake of `which`, holds it again on return
   // (spurious returns happen: callers wait in a loop).
   void Wait(Wakeup which);

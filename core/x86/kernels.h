@@ -255,6 +255,12 @@ inline SectorFraction<Isa> SectorFractionOf(typename Isa::I h) {
 template <class Isa>
 constexpr int32_t kMaxSector = Isa::kLanes == 16 ? 10 : 8;
 
+// A hue code's parts: its sector above bit 9, the fraction below.
+template <class Isa>
+inline SectorFraction<Isa> SplitCode(typename Isa::I code) {
+  return {code >> 9, code & Isa::Splat(511)};
+}
+
 template <class Isa, int kHow>
 inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I diff,
                                            typename Isa::I c) {
@@ -263,15 +269,27 @@ inline SectorFraction<Isa> HueByArithmetic(const HueAngles& h, typename Isa::I d
   if constexpr (kHow == kInSingle && Isa::kLanes == 8) {
     // The whole code from one product (Isa::HueCodeInSingle), its sector counted from
     // base360 = base - 60 baseSector: base sector plus whole sixties, 0..8, unreduced.
-    const I code =
-        Isa::HueCodeInSingle(diff, den, static_cast<float>(h.hue), h.base - 60 * h.baseSector);
-    return {code >> 9, code & Isa::Splat(511)};
+    return SplitCode<Isa>(
+        Isa::HueCodeInSingle(diff, den, static_cast<float>(h.hue), h.base - 60 * h.baseSector));
   } else if constexpr (kHow == kInSingle) {
     I turns, f;
     Isa::SixtiesOfHue(diff, den, static_cast<float>(h.hue), static_cast<float>(h.base), turns, f);
     return {turns + Isa::Splat(h.baseSector), f};
   } else {
     return SectorFractionOf<Isa>(Isa::RoundHalfAwayQuotientPlus(diff * Isa::Splat(60), den, h.hue));
+  }
+}
+
+// A pixel's hue-code cell (row diff, column den): computed in the form kHow, or read from the
+// table at index (left unused, and so not computed, by the other forms).
+template <class Isa, int kHow>
+inline SectorFraction<Isa> HueCell(const HueAngles& angles, const uint16_t* hueCode,
+                                   typename Isa::I diff, typename Isa::I den,
+                                   typename Isa::I index) {
+  if constexpr (kHow != kRead) {
+    return HueByArithmetic<Isa, kHow>(angles, diff, den);
+  } else {
+    return SplitCode<Isa>(Isa::Gather16(hueCode, index));
   }
 }
 
@@ -355,13 +373,9 @@ inline typename Isa::I ValueLightnessPixels(const ValueLightnessArgs& a, typenam
     f = code & Isa::Splat(511);
     control = Isa::Lookup16(kValueBytes.t, Isa::AddBytes(Isa::SectorBytes(code), turn));
   } else {
-    if constexpr (kHue != kRead) {
-      const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, diff, c);
-      sector = sf.sector, f = sf.f;
-    } else {
-      const I code = Isa::Gather16(a.hueCode, ((diff + k256) << 8) + c);
-      sector = code >> 9, f = code & Isa::Splat(511);
-    }
+    const SectorFraction<Isa> sf =
+        HueCell<Isa, kHue>(a.angles, a.hueCode, diff, c, ((diff + k256) << 8) + c);
+    sector = sf.sector, f = sf.f;
     // Turned, not reduced: ControlOf reads it mod 6.
     control = ControlOf<Isa>(kValueControls, sector + turn);
   }
@@ -470,16 +484,10 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
       Isa::Select(blueLow, Isa::Splat(1), Isa::Select(redLow, Isa::Splat(3), Isa::Splat(5))), even);
   const I spread = above - below;  // s - 3 mid
   const I row = Isa::Select(even, d - spread, d + spread) >> 1;
-  I sector, f;
-  if constexpr (kHue != kRead) {
-    const SectorFraction<Isa> sf = HueByArithmetic<Isa, kHue>(a.angles, row, d);
-    sector = sf.sector, f = sf.f;
-  } else {
-    const I code = Isa::Gather16(a.hueCode, (row << 8) + d);
-    sector = code >> 9, f = code & Isa::Splat(511);
-  }
+  const SectorFraction<Isa> sf = HueCell<Isa, kHue>(a.angles, a.hueCode, row, d, (row << 8) + d);
+  const I f = sf.f;
   // Turned, not reduced: its parity is that of the sector mod 6, and ControlOf reads it mod 6.
-  sector = sector + src;
+  const I sector = sf.sector + src;
 
   // 2 x amp, amp = clamp(satFix x d, 0, kFull): d >= 0, so a negative factor gives 0 as a zero
   // one does.
