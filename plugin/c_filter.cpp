@@ -97,37 +97,49 @@ void AdjustPacked(const Transform& transform, const AVS_VideoFrame* src, AVS_Vid
                               h.avs_get_pitch_p(src, avs_c::kPlaneDefault)});
 }
 
+// One plane of the source and of the new frame: each plane has a pitch of its own (the C
+// interface gives one per plane, and a source's rows may run bottom-up, its pitch negative).
+struct PlanePair {
+  const uint8_t* in;
+  ptrdiff_t inPitch;
+  uint8_t* out;
+  ptrdiff_t outPitch;
+};
+
+PlanePair PlanesOf(const AVS_VideoFrame* src, AVS_VideoFrame* dst, int plane, uint8_t* out) {
+  const HostFunctions& h = Host();
+  return {h.avs_get_read_ptr_p(src, plane), h.avs_get_pitch_p(src, plane), out,
+          h.avs_get_pitch_p(dst, plane)};
+}
+
 // Planar: pixels are gathered into a short packed row (blue, green, red, as the core reads them),
 // adjusted there and scattered to the planes, so a pixel gives the same bytes either way.
 void AdjustPlanar(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
                   uint8_t* outG, bool alpha) {
   const HostFunctions& h = Host();
-  uint8_t* outB = h.avs_get_write_ptr_p(dst, avs_c::kPlaneB);
-  uint8_t* outR = h.avs_get_write_ptr_p(dst, avs_c::kPlaneR);
-  const uint8_t* inG = h.avs_get_read_ptr_p(src, avs_c::kPlaneG);
-  const uint8_t* inB = h.avs_get_read_ptr_p(src, avs_c::kPlaneB);
-  const uint8_t* inR = h.avs_get_read_ptr_p(src, avs_c::kPlaneR);
-  const int outPitch = h.avs_get_pitch_p(dst, avs_c::kPlaneG);
-  const int inPitch = h.avs_get_pitch_p(src, avs_c::kPlaneG);
+  // Blue, green, red: the packed row's order.
+  const PlanePair planes[3] = {
+      PlanesOf(src, dst, avs_c::kPlaneB, h.avs_get_write_ptr_p(dst, avs_c::kPlaneB)),
+      PlanesOf(src, dst, avs_c::kPlaneG, outG),
+      PlanesOf(src, dst, avs_c::kPlaneR, h.avs_get_write_ptr_p(dst, avs_c::kPlaneR))};
   const int width = h.avs_get_row_size_p(dst, avs_c::kPlaneG);
   const int height = h.avs_get_height_p(dst, avs_c::kPlaneG);
   constexpr int kChunk = 1024;
   uint8_t row[kChunk * 3];
   for (int y = 0; y < height; ++y) {
-    const ptrdiff_t in = ptrdiff_t{y} * inPitch, out = ptrdiff_t{y} * outPitch;
+    const uint8_t* in[3];
+    uint8_t* out[3];
+    for (int c = 0; c < 3; ++c) {
+      in[c] = planes[c].in + y * planes[c].inPitch;
+      out[c] = planes[c].out + y * planes[c].outPitch;
+    }
     for (int x0 = 0; x0 < width; x0 += kChunk) {
       const int n = width - x0 < kChunk ? width - x0 : kChunk;
-      for (int i = 0; i < n; ++i) {
-        row[3 * i] = inB[in + x0 + i];
-        row[3 * i + 1] = inG[in + x0 + i];
-        row[3 * i + 2] = inR[in + x0 + i];
-      }
+      for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) row[3 * i + c] = in[c][x0 + i];
       transform.Process(FrameView{row, 0, n * 3, 1, 3});
-      for (int i = 0; i < n; ++i) {
-        outB[out + x0 + i] = row[3 * i];
-        outG[out + x0 + i] = row[3 * i + 1];
-        outR[out + x0 + i] = row[3 * i + 2];
-      }
+      for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out[c][x0 + i] = row[3 * i + c];
     }
   }
   if (alpha) {

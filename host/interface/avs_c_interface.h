@@ -89,9 +89,10 @@ static_assert(offsetof(AVS_FilterInfo, vi) == 8 && offsetof(AVS_FilterInfo, env)
 namespace avs_c {
 
 // pixel_type bits and the formats tinct meets.
+constexpr int kYuvaFamily = 1 << 27;  // planar YUV with alpha (its YUV bit is clear)
 constexpr int kRgbFamily = 1 << 28;
 constexpr int kYuvFamily = 1 << 29;
-constexpr int kPacked = 1 << 30;
+constexpr int kPacked = 1 << 30;  // with kPlanar and kYuvFamily: luma only (Y8 ... Y32)
 constexpr int kPlanar = static_cast<int>(1u << 31);
 constexpr int kSampleBitsMask = 7 << 16;
 constexpr int kBgr24 = 0x50000001;
@@ -102,8 +103,31 @@ constexpr int kRgbp = static_cast<int>(0x90000001u);
 constexpr int kRgbap = static_cast<int>(0x90000002u);
 constexpr int kYuy2 = 0x60000004;
 
-// Plane ids: planar RGB is stored G, B, R (then A), each plane top-down.
+// Planar YUV: chroma subsampling (bits 0-2 across, 8-10 down) and the order of U and V.
+constexpr int kSubWidthMask = 7;
+constexpr int kSubWidth1 = 3, kSubWidth2 = 0, kSubWidth4 = 1;
+constexpr int kSubHeightMask = 7 << 8;
+constexpr int kSubHeight1 = 3 << 8, kSubHeight2 = 0, kSubHeight4 = 1 << 8;
+constexpr int kVPlaneFirst = 1 << 3, kUPlaneFirst = 1 << 4;
+// The 8-bit members of each planar YUV family; the others add their sample bits.
+constexpr int kYuv420 = kPlanar | kYuvFamily | kVPlaneFirst | kSubHeight2 | kSubWidth2;  // YV12
+constexpr int kYuv422 = kPlanar | kYuvFamily | kVPlaneFirst | kSubHeight1 | kSubWidth2;  // YV16
+constexpr int kYuv444 = kPlanar | kYuvFamily | kVPlaneFirst | kSubHeight1 | kSubWidth1;  // YV24
+constexpr int kY = kPlanar | kPacked | kYuvFamily;                                       // Y8
+constexpr int kYuva420 = kPlanar | kYuvaFamily | kVPlaneFirst | kSubHeight2 | kSubWidth2;
+constexpr int kYuva422 = kPlanar | kYuvaFamily | kVPlaneFirst | kSubHeight1 | kSubWidth2;
+constexpr int kYuva444 = kPlanar | kYuvaFamily | kVPlaneFirst | kSubHeight1 | kSubWidth1;
+// 8-bit only.
+constexpr int kI420 = kPlanar | kYuvFamily | kUPlaneFirst | kSubHeight2 | kSubWidth2;
+constexpr int kYuv9 = kPlanar | kYuvFamily | kVPlaneFirst | kSubHeight4 | kSubWidth4;
+constexpr int kYv411 = kPlanar | kYuvFamily | kVPlaneFirst | kSubHeight1 | kSubWidth4;
+
+// Plane ids: planar RGB is stored G, B, R (then A), planar YUV Y, U, V (then A). Each plane has
+// its own pitch, which may be negative (rows bottom-up).
 constexpr int kPlaneDefault = 0;
+constexpr int kPlaneY = 1;
+constexpr int kPlaneU = 2;
+constexpr int kPlaneV = 4;
 constexpr int kPlaneA = 16;
 constexpr int kPlaneR = 32;
 constexpr int kPlaneG = 64;

@@ -25,7 +25,8 @@ uint64_t HashFrame(const AVS_VideoFrame* f, int pixelType) {
     const int plane = planar ? planes[c] : avs_c::kPlaneDefault;
     const uint8_t* p = avs_get_read_ptr_p(f, plane);
     for (int y = 0; y < avs_get_height_p(f, plane); ++y)
-      h = Fnv(h, p + size_t(y) * avs_get_pitch_p(f, plane), size_t(avs_get_row_size_p(f, plane)));
+      h = Fnv(h, p + ptrdiff_t{y} * avs_get_pitch_p(f, plane),
+              size_t(avs_get_row_size_p(f, plane)));
   }
   return h;
 }

@@ -14,6 +14,8 @@ const Format kAcceptedFormats[4] = {{"RGB24", avs_c::kBgr24},
                                     {"RGBP", avs_c::kRgbp},
                                     {"RGBAP", avs_c::kRgbap}};
 
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+
 Pixels PatternPicture(int n, int width, int height) {
   Pixels p(size_t(width) * height * 4);
   uint32_t s = 0x9E3779B9u ^ uint32_t(n) * 0x85EBCA6Bu;
@@ -165,7 +167,7 @@ Pixels ReadFrame(const AVS_VideoFrame* f, int pixelType) {
       const int pitch = avs_get_pitch_p(f, planes[c]);
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-          out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x];
+          out[(size_t(y) * width + x) * 4 + c] = p[ptrdiff_t{y} * pitch + x];
     }
     return out;
   }
@@ -177,7 +179,7 @@ Pixels ReadFrame(const AVS_VideoFrame* f, int pixelType) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < step; ++c)
-        out[(size_t(y) * width + x) * 4 + c] = p[size_t(y) * pitch + x * step + c];
+        out[(size_t(y) * width + x) * 4 + c] = p[ptrdiff_t{y} * pitch + x * step + c];
   return out;
 }
 
@@ -193,7 +195,7 @@ void WriteFrame(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
       const int pitch = avs_get_pitch_p(f, planes[c]);
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-          p[size_t(y) * pitch + x] = in[(size_t(y) * width + x) * 4 + c];
+          p[ptrdiff_t{y} * pitch + x] = in[(size_t(y) * width + x) * 4 + c];
     }
     return;
   }
@@ -205,7 +207,7 @@ void WriteFrame(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < step; ++c)
-        p[size_t(y) * pitch + x * step + c] = in[(size_t(y) * width + x) * 4 + c];
+        p[ptrdiff_t{y} * pitch + x * step + c] = in[(size_t(y) * width + x) * 4 + c];
 }
 
 Pixels Expected(Model model, const Parameters& params, const Pixels& in, int width, int height) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Format {
   int pixelType;
 };
 extern const Format kAcceptedFormats[4];  // RGB24, RGB32, RGBP, RGBAP
+void PrintTo(const Format& f, std::ostream* os);
 
 struct Call {
   const char* function;

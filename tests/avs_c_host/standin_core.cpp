@@ -1,10 +1,12 @@
-// The stand-in core. Strict where a plugin's mistake would otherwise pass unseen: frames have
-// padding and guard bytes that must survive, write pointers of shared frames are null, every
-// clip and frame is counted so a leak or a double release shows, and registrations are checked
-// against the parameter-string grammar.
+// The stand-in core. Strict where a plugin's mistake would otherwise pass unseen: every plane is
+// a heap block of its own with padding and guard bytes that must survive, planes can have pitches
+// of their own and rows bottom-up, write pointers of shared frames are null, every clip and frame
+// is counted so a leak or a double release shows, and registrations are checked against the
+// parameter-string grammar.
 #define TINCT_STANDIN_BUILD
 #include "tests/avs_c_host/standin_core.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -61,37 +63,103 @@ struct AVS_ScriptEnvironment {
   std::vector<Registration> functions;
   std::deque<std::string> saved;
   std::vector<std::string> descriptions;
+  StandinLayout layouts[2] = {};  // source frames, new frames
 };
 
+namespace {
+
+// The planes of a format, as the host lays them out.
+struct Geometry {
+  int planes = 0;    // 1 (packed, luma only), 3 or 4
+  bool rgb = false;  // planes G, B, R, A; else Y, U, V, A
+  int bits = 8;      // per sample; 32: float
+  int rowSize[4] = {};
+  int height[4] = {};
+};
+
+int SampleBits(int pixelType) {
+  switch ((pixelType & avs_c::kSampleBitsMask) >> 16) {
+    case 1:
+      return 16;
+    case 2:
+      return 32;
+    case 5:
+      return 10;
+    case 6:
+      return 12;
+    case 7:
+      return 14;
+    default:
+      return 8;
+  }
+}
+
+int SubsamplingShift(int code) { return code == 3 ? 0 : code == 0 ? 1 : 2; }
+
+Geometry GeometryOf(const AVS_VideoInfo& vi) {
+  const int pt = vi.pixel_type;
+  Geometry g;
+  g.bits = SampleBits(pt);
+  const int sample = g.bits == 8 ? 1 : g.bits == 32 ? 4 : 2;
+  g.rgb = (pt & avs_c::kRgbFamily) != 0;
+  for (int i = 0; i < 4; ++i) {
+    g.rowSize[i] = vi.width * sample;
+    g.height[i] = vi.height;
+  }
+  if ((pt & avs_c::kPlanar) == 0) {  // packed: BGR[A] at any depth, or YUY2
+    g.planes = 1;
+    g.rowSize[0] = vi.width * (g.rgb ? ((pt & 2) ? 4 : 3) * sample : 2);
+  } else if (g.rgb) {
+    g.planes = (pt & 2) ? 4 : 3;
+  } else if ((pt & avs_c::kY) == avs_c::kY) {
+    g.planes = 1;
+  } else {
+    g.planes = (pt & avs_c::kYuvaFamily) ? 4 : 3;
+    const int sw = SubsamplingShift(pt & avs_c::kSubWidthMask);
+    const int sh = SubsamplingShift((pt & avs_c::kSubHeightMask) >> 8);
+    for (int i = 1; i < 3; ++i) {
+      g.rowSize[i] = (vi.width >> sw) * sample;
+      g.height[i] = vi.height >> sh;
+    }
+  }
+  return g;
+}
+
+}  // namespace
+
 struct AVS_VideoFrame {
+  // A heap block of its own: guard bytes, the rows (top-down or bottom-up), guard bytes.
   struct Plane {
-    size_t offset;
-    int pitch, rowSize, height;
+    std::vector<uint8_t> block;
+    size_t first = 0;  // the first row's offset in block
+    ptrdiff_t pitch = 0;
+    int rowSize = 0, height = 0;
   };
   std::atomic<int> refs{1};
   int pixelType = 0;
   int planeCount = 0;
-  Plane planes[4] = {};
-  std::vector<uint8_t> storage;
+  bool rgb = false;
+  Plane planes[4];
   std::vector<std::pair<std::string, int64_t>> props;
 
-  // Plane id to index: packed frames have one plane; planar RGB is G, B, R, A.
+  // Plane id to index: packed frames have one plane for any id; planar RGB answers G, B, R, A
+  // (G also to 0 and Y), planar YUV Y, U, V, A (Y also to 0); other ids have no plane.
   int Index(int plane) const {
-    if (planeCount == 1) return 0;
-    switch (plane) {
-      case avs_c::kPlaneDefault:
-      case 1:
-      case avs_c::kPlaneG:
-        return 0;
-      case avs_c::kPlaneB:
-        return 1;
-      case avs_c::kPlaneR:
-        return 2;
-      case avs_c::kPlaneA:
-        return planeCount == 4 ? 3 : -1;
-      default:
-        return -1;
-    }
+    if (planeCount == 1 && (pixelType & avs_c::kPlanar) == 0) return 0;
+    int i = -1;
+    if (plane == avs_c::kPlaneDefault || plane == avs_c::kPlaneY ||
+        (rgb && plane == avs_c::kPlaneG))
+      i = 0;
+    else if (plane == (rgb ? avs_c::kPlaneB : avs_c::kPlaneU))
+      i = 1;
+    else if (plane == (rgb ? avs_c::kPlaneR : avs_c::kPlaneV))
+      i = 2;
+    else if (plane == avs_c::kPlaneA)
+      i = 3;
+    return i < planeCount ? i : -1;
+  }
+  uint8_t* Row(int i, int y) {
+    return planes[i].block.data() + planes[i].first + ptrdiff_t{y} * planes[i].pitch;
   }
 };
 
@@ -109,40 +177,41 @@ struct AVS_Clip {
 
 namespace {
 
-AVS_VideoFrame* NewFrame(const AVS_VideoInfo& vi) {
+AVS_VideoFrame* NewFrame(const AVS_VideoInfo& vi, const StandinLayout& layout) {
   auto* f = new AVS_VideoFrame;
+  const Geometry g = GeometryOf(vi);
   f->pixelType = vi.pixel_type;
-  const bool planar = (vi.pixel_type & avs_c::kPlanar) != 0;
-  f->planeCount = planar ? ((vi.pixel_type & 2) ? 4 : 3) : 1;
-  const int rowSize = planar ? vi.width : vi.width * ((vi.pixel_type & 2) ? 4 : 3);
-  // Padding past every row, as the host's alignment gives.
-  const int pitch = (rowSize + 31) / 32 * 32 + 32;
-  size_t at = kGuardBytes;
-  for (int i = 0; i < f->planeCount; ++i) {
-    f->planes[i] = {at, pitch, rowSize, vi.height};
-    at += size_t(pitch) * vi.height + kGuardBytes;
+  f->planeCount = g.planes;
+  f->rgb = g.rgb;
+  for (int i = 0; i < g.planes; ++i) {
+    AVS_VideoFrame::Plane& p = f->planes[i];
+    p.rowSize = g.rowSize[i];
+    p.height = g.height[i];
+    // Padding past every row, as the host's alignment gives, and what the layout adds.
+    const size_t pitch = size_t((p.rowSize + 31) / 32 * 32 + 32 + layout.extraPitch[i]);
+    const size_t rows = pitch * size_t(std::max(p.height, 0));
+    p.block.assign(kGuardBytes + rows + kGuardBytes, kGuard);
+    p.first = kGuardBytes + (layout.bottomUp && p.height > 0 ? rows - pitch : 0);
+    p.pitch = layout.bottomUp ? -ptrdiff_t(pitch) : ptrdiff_t(pitch);
   }
-  f->storage.assign(at, kGuard);
   ++liveFrames;
   return f;
 }
 
 bool GuardsIntact(const AVS_VideoFrame& f) {
-  const uint8_t* s = f.storage.data();
-  size_t end = 0;
   for (int i = 0; i < f.planeCount; ++i) {
     const AVS_VideoFrame::Plane& p = f.planes[i];
-    for (size_t k = end; k < p.offset; ++k)
+    const size_t pitch = size_t(p.pitch < 0 ? -p.pitch : p.pitch);
+    const size_t rowsEnd = kGuardBytes + pitch * size_t(std::max(p.height, 0));
+    const uint8_t* s = p.block.data();
+    for (size_t k = 0; k < kGuardBytes; ++k)
       if (s[k] != kGuard) return false;
-    for (int y = 0; y < p.height; ++y) {
-      const uint8_t* row = s + p.offset + size_t(y) * p.pitch;
-      for (int x = p.rowSize; x < p.pitch; ++x)
-        if (row[x] != kGuard) return false;
-    }
-    end = p.offset + size_t(p.pitch) * p.height;
+    for (size_t row = kGuardBytes; row < rowsEnd; row += pitch)
+      for (size_t x = size_t(p.rowSize); x < pitch; ++x)
+        if (s[row + x] != kGuard) return false;
+    for (size_t k = rowsEnd; k < p.block.size(); ++k)
+      if (s[k] != kGuard) return false;
   }
-  for (size_t k = end; k < f.storage.size(); ++k)
-    if (s[k] != kGuard) return false;
   return true;
 }
 
@@ -235,7 +304,7 @@ AVS_VideoFrame* avs_get_frame(AVS_Clip* clip, int n) {
   if (n < 0) n = 0;
   if (n >= vi.num_frames) n = vi.num_frames - 1;
   if (!clip->isFilter) {
-    AVS_VideoFrame* f = NewFrame(vi);
+    AVS_VideoFrame* f = NewFrame(vi, clip->env->layouts[kStandinSourceFrames]);
     clip->fill(clip->fillData, n, f);
     f->props = {{"_Matrix", 0}, {"standin_frame", n}};
     return f;
@@ -256,17 +325,17 @@ void avs_release_video_frame(AVS_VideoFrame* f) {
   --liveFrames;
 }
 
-AVS_VideoFrame* avs_new_video_frame_p(AVS_ScriptEnvironment*, const AVS_VideoInfo* vi,
+AVS_VideoFrame* avs_new_video_frame_p(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
                                       const AVS_VideoFrame* propSrc) {
   if (newFramesToFail > 0 && newFramesToFail-- > 0) return nullptr;
-  AVS_VideoFrame* f = NewFrame(*vi);
+  AVS_VideoFrame* f = NewFrame(*vi, env->layouts[kStandinNewFrames]);
   if (propSrc) f->props = propSrc->props;
   return f;
 }
 
 const uint8_t* avs_get_read_ptr_p(const AVS_VideoFrame* f, int plane) {
   const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
-  return p ? f->storage.data() + p->offset : nullptr;
+  return p ? p->block.data() + p->first : nullptr;
 }
 
 // As the host does: writability is checked on the first plane only.
@@ -274,12 +343,12 @@ uint8_t* avs_get_write_ptr_p(const AVS_VideoFrame* f, int plane) {
   const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
   if (!p) return nullptr;
   if (f->Index(plane) == 0 && f->refs != 1) return nullptr;
-  return const_cast<uint8_t*>(f->storage.data()) + p->offset;
+  return const_cast<uint8_t*>(p->block.data()) + p->first;
 }
 
 int avs_get_pitch_p(const AVS_VideoFrame* f, int plane) {
   const AVS_VideoFrame::Plane* p = PlaneOf(f, plane);
-  return p ? p->pitch : 0;
+  return p ? int(p->pitch) : 0;
 }
 
 int avs_get_row_size_p(const AVS_VideoFrame* f, int plane) {
@@ -362,6 +431,7 @@ AVS_Value standin_invoke(AVS_ScriptEnvironment* env, const char* name, const AVS
       }
     }
   }
+
   AVS_Value result{};
   if (!apply) {
     result.type = 'e';
@@ -398,6 +468,10 @@ bool standin_prop(const AVS_VideoFrame* f, int index, const char** key, int64_t*
   *key = f->props[size_t(index)].first.c_str();
   *value = f->props[size_t(index)].second;
   return true;
+}
+
+void standin_set_layout(AVS_ScriptEnvironment* env, int which, const StandinLayout* layout) {
+  env->layouts[which == kStandinNewFrames ? 1 : 0] = *layout;
 }
 
 int standin_clip_count(AVS_Clip* clip) { return clip->refs; }

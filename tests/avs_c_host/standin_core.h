@@ -52,6 +52,19 @@ typedef void (*StandinFill)(void* userData, int n, AVS_VideoFrame* frame);
 TINCT_STANDIN_API AVS_Clip* standin_new_source(AVS_ScriptEnvironment*, const AVS_VideoInfo*,
                                                StandinFill fill, void* userData);
 
+// How an environment lays out frames: the bytes each plane's pitch gets beyond the usual padding
+// (planes in storage order: G or Y, B or U, R or V, A; packed frames use [0]), and whether rows
+// run bottom-up (the first row last in memory, the pitch negative). Each plane is a heap block of
+// its own, so a read or write past a plane's rows and guard bytes leaves the block.
+struct StandinLayout {
+  int extraPitch[4];
+  int bottomUp;
+};
+enum { kStandinSourceFrames = 0, kStandinNewFrames = 1 };
+// Sets the layout of source frames or of the frames avs_new_video_frame_p makes (the default:
+// no extra padding, top-down).
+TINCT_STANDIN_API void standin_set_layout(AVS_ScriptEnvironment*, int which, const StandinLayout*);
+
 // The filter's answer to a cache hint, through its set_cache_hints.
 TINCT_STANDIN_API int standin_cache_hints(AVS_Clip*, int hints, int range);
 
