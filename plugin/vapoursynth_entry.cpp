@@ -30,9 +30,9 @@ constexpr VsFunction kVsFunctions[] = {
 // On x64 Windows the name is exported undecorated, the first one the core looks for.
 extern "C" TINCT_VS_EXPORT void TINCT_VS_CC VapourSynthPluginInit2(VSPlugin* plugin,
                                                                    const VSPLUGINAPI* vspapi) {
-  vspapi->configPlugin("tinct", "tinct",
-                       "tinct: hue, saturation, brightness and contrast of RGB clips",
-                       MakeVersion(0, 1), kApiVersion, 0, plugin);
+  vspapi->configPlugin(
+      "tinct", "tinct", "tinct: hue, saturation, brightness and contrast of RGB clips",
+      MakeVersion(TINCT_VERSION_MAJOR, TINCT_VERSION_MINOR), kApiVersion, 0, plugin);
   for (const VsFunction& f : kVsFunctions)
     vspapi->registerFunction(f.name, f.args, "clip:vnode;", f.create, nullptr, plugin);
 }
