@@ -213,6 +213,10 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
   if (!clip || !fi) return ErrorValue(f.noMemory);
 
   // The format first, then the keyword: a non-RGB clip with a bad keyword reports the format.
+  // A clip without video has no format to convert (its pixel_type may be anything, even RGB).
+  if (fi->vi.width == 0) {
+    return Refuse(clip, f.readsBrightness ? kTinctoraNoVideo : kTinctivoNoVideo);
+  }
   if (LayoutOf(fi->vi.pixel_type) == CLayout::kUnsupported) {
     char text[256];
     DescribeRefusedFormat(f.messageName, fi->vi.pixel_type, text, sizeof text);

@@ -27,6 +27,61 @@ int SampleBits(int pixelType) {
   }
 }
 
+// A planar family at every depth, named as AviSynth+ names it: its own 8-bit name, else the
+// stem and the bits ("YUV420P10", "Y16", "RGBP12"), or its float name.
+struct PlanarFamily {
+  int eightBit;  // pixel_type of the 8-bit member
+  const char* eightBitName;
+  const char* stem;
+  const char* floatName;
+};
+
+constexpr PlanarFamily kPlanarFamilies[] = {
+    {avs_c::kRgbp, "RGBP", "RGBP", "RGBPS"},
+    {avs_c::kRgbap, "RGBAP", "RGBAP", "RGBAPS"},
+    {avs_c::kYuv420, "YV12", "YUV420P", "YUV420PS"},
+    {avs_c::kYuv422, "YV16", "YUV422P", "YUV422PS"},
+    {avs_c::kYuv444, "YV24", "YUV444P", "YUV444PS"},
+    {avs_c::kY, "Y8", "Y", "Y32"},
+    {avs_c::kYuva420, "YUVA420", "YUVA420P", "YUVA420PS"},
+    {avs_c::kYuva422, "YUVA422", "YUVA422P", "YUVA422PS"},
+    {avs_c::kYuva444, "YUVA444", "YUVA444P", "YUVA444PS"},
+};
+
+struct NamedFormat {
+  int pixelType;
+  const char* name;
+};
+
+// Formats that have one depth only.
+constexpr NamedFormat kSingleFormats[] = {
+    {avs_c::kBgr24, "RGB24"}, {avs_c::kBgr32, "RGB32"}, {avs_c::kBgr48, "RGB48"},
+    {avs_c::kBgr64, "RGB64"}, {avs_c::kYuy2, "YUY2"},   {avs_c::kI420, "I420"},
+    {avs_c::kYuv9, "YUV9"},   {avs_c::kYv411, "YV411"},
+};
+
+// AviSynth+'s name for pixelType into name; false for a value no AviSynth+ format has.
+bool FormatName(int pixelType, char* name, size_t size) {
+  for (const NamedFormat& f : kSingleFormats) {
+    if (f.pixelType == pixelType) {
+      std::snprintf(name, size, "%s", f.name);
+      return true;
+    }
+  }
+  const int bits = SampleBits(pixelType);
+  for (const PlanarFamily& f : kPlanarFamilies) {
+    if ((pixelType & ~avs_c::kSampleBitsMask) != f.eightBit || bits == 0) continue;
+    if (bits == 8)
+      std::snprintf(name, size, "%s", f.eightBitName);
+    else if (bits == 32)
+      std::snprintf(name, size, "%s", f.floatName);
+    else
+      std::snprintf(name, size, "%s%d", f.stem, bits);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CLayout LayoutOf(int pixelType) {
@@ -44,37 +99,26 @@ CLayout LayoutOf(int pixelType) {
   }
 }
 
+// Each remedy is one expression that, written after the clip, gives a format LayoutOf takes:
+// ConvertBits(8) keeps the RGB layout and alpha (RGB48 to RGB24, RGBAP16 to RGBAP, ...);
+// ConvertToRGB32() is given 8-bit clips only, which every AviSynth+ converts.
 void DescribeRefusedFormat(const char* function, int pixelType, char* out, size_t size) {
-  const int bits = SampleBits(pixelType);
-  const bool alpha = (pixelType & 2) != 0;
   char name[32];
-  if ((pixelType & avs_c::kRgbFamily) != 0 && bits != 0 && bits != 8) {
-    // Deep RGB: the arithmetic is for 8-bit levels.
-    if ((pixelType & avs_c::kPlanar) != 0) {
-      if (bits == 32)
-        std::snprintf(name, sizeof name, "%s", alpha ? "RGBAPS" : "RGBPS");
-      else
-        std::snprintf(name, sizeof name, "%s%d", alpha ? "RGBAP" : "RGBP", bits);
-    } else {
-      std::snprintf(name, sizeof name, "%s", alpha ? "RGB64" : "RGB48");
-    }
+  if (!FormatName(pixelType, name, sizeof name)) {
+    // No format of AviSynth+'s: no conversion can be named that surely works.
+    std::snprintf(out, size, "%s requires RGB input, not pixel type 0x%08X", function,
+                  static_cast<unsigned>(pixelType));
+    return;
+  }
+  if ((pixelType & avs_c::kRgbFamily) != 0) {
+    // Deep RGB (the 8-bit members are accepted): the arithmetic is for 8-bit levels.
     std::snprintf(out, size,
                   "%s requires 8-bit RGB input, not %s: convert the clip with ConvertBits(8)",
                   function, name);
     return;
   }
-  const char* remedy = "ConvertToRGB32()";
-  if (pixelType == avs_c::kYuy2) {
-    std::snprintf(name, sizeof name, "YUY2");
-  } else if ((pixelType & avs_c::kYuvFamily) != 0 && bits == 32) {
-    std::snprintf(name, sizeof name, "float YUV");
-    remedy = "ConvertBits(8) and ConvertToRGB32()";
-  } else if ((pixelType & avs_c::kYuvFamily) != 0 && bits != 0) {
-    std::snprintf(name, sizeof name, "%d-bit YUV", bits);
-    if (bits != 8) remedy = "ConvertBits(8) and ConvertToRGB32()";
-  } else {
-    std::snprintf(name, sizeof name, "pixel type 0x%08X", static_cast<unsigned>(pixelType));
-  }
+  const char* remedy =
+      SampleBits(pixelType) == 8 ? "ConvertToRGB32()" : "ConvertBits(8).ConvertToRGB32()";
   std::snprintf(out, size, "%s requires RGB input, not %s: convert the clip with %s", function,
                 name, remedy);
 }

@@ -9,7 +9,9 @@ enum class CLayout { kRgb24, kRgb32, kPlanarRgb, kPlanarRgba, kUnsupported };
 
 CLayout LayoutOf(int pixelType);
 
-// "<function> requires ... input, not <format>: convert the clip with ...", into out.
+// "<function> requires ... input, not <format>: convert the clip with <remedy>", into out: the
+// format by AviSynth+'s name, the remedy an expression to write after the clip. A value that is
+// no AviSynth+ format is given in hex, with no remedy.
 void DescribeRefusedFormat(const char* function, int pixelType, char* out, size_t size);
 
 }  // namespace tinct::plugin

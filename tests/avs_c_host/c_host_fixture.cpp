@@ -90,6 +90,62 @@ void FillSource(void* ud, int n, AVS_VideoFrame* frame) {
 bool Planar(int pixelType) { return (pixelType & avs_c::kPlanar) != 0; }
 bool HasAlpha(int pixelType) { return (pixelType & 2) != 0; }
 
+bool Accepted(int pixelType) {
+  for (const Format& f : kAcceptedFormats)
+    if (f.pixelType == pixelType) return true;
+  return false;
+}
+
+int SampleBits(int pixelType) {
+  switch ((pixelType & avs_c::kSampleBitsMask) >> 16) {
+    case 1:
+      return 16;
+    case 2:
+      return 32;
+    case 5:
+      return 10;
+    case 6:
+      return 12;
+    case 7:
+      return 14;
+    default:
+      return 8;
+  }
+}
+
+// Any other format: the picture's bytes, one per sample at the format's depth, through every
+// plane the frame has.
+void WriteAnyFormat(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
+  const bool rgb = (pixelType & avs_c::kRgbFamily) != 0;
+  const int planes[4] = {avs_c::kPlaneDefault, rgb ? avs_c::kPlaneB : avs_c::kPlaneU,
+                         rgb ? avs_c::kPlaneR : avs_c::kPlaneV, avs_c::kPlaneA};
+  const int bits = SampleBits(pixelType);
+  const int size = bits == 8 ? 1 : bits == 32 ? 4 : 2;
+  ASSERT_NE(avs_get_write_ptr_p(f, avs_c::kPlaneDefault), nullptr);
+  size_t next = 0;
+  for (int plane : planes) {
+    uint8_t* p = avs_get_write_ptr_p(f, plane);
+    if (!p) continue;
+    const int samples = avs_get_row_size_p(f, plane) / size;
+    for (int y = 0; y < avs_get_height_p(f, plane); ++y) {
+      uint8_t* row = p + ptrdiff_t{y} * avs_get_pitch_p(f, plane);
+      for (int x = 0; x < samples; ++x, ++next) {
+        const uint8_t level = in[next % in.size()];
+        if (size == 1) {
+          row[x] = level;
+        } else if (size == 2) {
+          const uint16_t v = uint16_t(level << (bits - 8));
+          std::memcpy(row + 2 * x, &v, 2);
+        } else {
+          const float v = level / 255.0f;
+          std::memcpy(row + 4 * x, &v, 4);
+        }
+      }
+    }
+    if ((pixelType & avs_c::kPlanar) == 0) break;  // packed: one plane, whatever the id
+  }
+}
+
 }  // namespace
 
 Session::Session(int interfaceVersion, int bugfix)
@@ -127,12 +183,7 @@ AVS_Clip* Session::Source(int pixelType, int width, int height, int frames, Pict
 AVS_Value Session::Invoke(const char* function, AVS_Clip* clip, std::vector<AVS_Value> args) const {
   // The core passes one value per declared parameter: the letters outside brackets.
   int count = 0;
-  for (int i = 0;; ++i) {
-    const char *name = nullptr, *params = nullptr;
-    AVS_ApplyFunc apply = nullptr;
-    void* ud = nullptr;
-    if (!standin_registration(env_, i, &name, &params, &apply, &ud)) break;
-    if (std::strcmp(name, function) != 0) continue;
+  if (const char* params = standin_function_params(env_, function)) {
     for (const char* p = params; *p; ++p) {
       if (*p == '[')
         p = std::strchr(p, ']');
@@ -184,6 +235,7 @@ Pixels ReadFrame(const AVS_VideoFrame* f, int pixelType) {
 }
 
 void WriteFrame(AVS_VideoFrame* f, int pixelType, const Pixels& in) {
+  if (!Accepted(pixelType)) return WriteAnyFormat(f, pixelType, in);
   const int height = avs_get_height_p(f, avs_c::kPlaneDefault);
   if (Planar(pixelType)) {
     const int width = avs_get_row_size_p(f, avs_c::kPlaneG);

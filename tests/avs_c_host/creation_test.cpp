@@ -166,15 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "Tinctora requires RGB input, not YUY2: convert the clip with ConvertToRGB32()"},
         Refusal{"Tinctessa", avs_c::kYuy2, nullptr,
                 "Tinctora requires RGB input, not YUY2: convert the clip with ConvertToRGB32()"},
-        Refusal{
-            "Tinctivo", int(0xA0000000u), nullptr,
-            "Tinctivo requires RGB input, not 8-bit YUV: convert the clip with ConvertToRGB32()"},
-        Refusal{"Tinctora", int(0xA0050000u), nullptr,
-                "Tinctora requires RGB input, not 10-bit YUV: convert the clip with ConvertBits(8) "
-                "and ConvertToRGB32()"},
-        Refusal{"Tinctivo", int(0xA0020000u), nullptr,
-                "Tinctivo requires RGB input, not float YUV: convert the clip with ConvertBits(8) "
-                "and ConvertToRGB32()"},
+        Refusal{"Tinctivo", int(0xA0000008u), nullptr,
+                "Tinctivo requires RGB input, not YV12: convert the clip with ConvertToRGB32()"},
+        Refusal{"Tinctora", int(0xA0050008u), nullptr,
+                "Tinctora requires RGB input, not YUV420P10: convert the clip with "
+                "ConvertBits(8).ConvertToRGB32()"},
+        Refusal{"Tinctivo", int(0xA002030Bu), nullptr,
+                "Tinctivo requires RGB input, not YUV444PS: convert the clip with "
+                "ConvertBits(8).ConvertToRGB32()"},
+        Refusal{"Tinctessa", int(0xE0010000u), nullptr,
+                "Tinctora requires RGB input, not Y16: convert the clip with "
+                "ConvertBits(8).ConvertToRGB32()"},
+        Refusal{"Tinctora", int(0x8800030Bu), nullptr,
+                "Tinctora requires RGB input, not YUVA444: convert the clip with ConvertToRGB32()"},
+        Refusal{"Tinctivo", int(0x88050008u), nullptr,
+                "Tinctivo requires RGB input, not YUVA420P10: convert the clip with "
+                "ConvertBits(8).ConvertToRGB32()"},
         Refusal{
             "Tinctora", avs_c::kBgr48, nullptr,
             "Tinctora requires 8-bit RGB input, not RGB48: convert the clip with ConvertBits(8)"},
@@ -193,9 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             "Tinctora", int(0x90020002u), nullptr,
             "Tinctora requires 8-bit RGB input, not RGBAPS: convert the clip with ConvertBits(8)"},
-        Refusal{"Tinctivo", 0, nullptr,
-                "Tinctivo requires RGB input, not pixel type 0x00000000: convert the clip with "
-                "ConvertToRGB32()"},
+        // No format of AviSynth+'s: no conversion is offered.
+        Refusal{"Tinctivo", 0, nullptr, "Tinctivo requires RGB input, not pixel type 0x00000000"},
+        Refusal{"Tinctora", int(0xA0000000u), nullptr,
+                "Tinctora requires RGB input, not pixel type 0xA0000000"},
         // The format is checked before the keyword.
         Refusal{"Tinctora", avs_c::kYuy2, "bright",
                 "Tinctora requires RGB input, not YUY2: convert the clip with ConvertToRGB32()"},

@@ -220,6 +220,140 @@ const AVS_VideoFrame::Plane* PlaneOf(const AVS_VideoFrame* f, int plane) {
   return i < 0 ? nullptr : &f->planes[i];
 }
 
+// The stand-in's own conversions, just enough to run the remedies a plugin's message names: the
+// output format is the one AviSynth+ gives; the pixel values are simple.
+enum class ConversionKind { kTo8Bits, kToRgb32 };
+
+struct Conversion {
+  ConversionKind kind;
+  int fromType;
+  Geometry from;
+};
+
+AVS_Value ErrorValue(const char* text) {
+  AVS_Value v{};
+  v.type = 'e';
+  v.d.string = text;
+  return v;
+}
+
+// Sample x of a row at `bits`, as an 8-bit level (float: 0.0-1.0 to 0-255).
+int Level(const uint8_t* row, int x, int bits) {
+  if (bits == 8) return row[x];
+  if (bits == 32) {
+    float v;
+    std::memcpy(&v, row + 4 * ptrdiff_t{x}, 4);
+    if (!(v > 0.0f)) return 0;
+    return v >= 1.0f ? 255 : int(v * 255.0f + 0.5f);
+  }
+  uint16_t v;
+  std::memcpy(&v, row + 2 * ptrdiff_t{x}, 2);
+  return std::min(v >> (bits - 8), 255);
+}
+
+AVS_VideoFrame* ConvertFrame(AVS_FilterInfo* fi, int n) {
+  const Conversion& c = *static_cast<const Conversion*>(fi->user_data);
+  AVS_VideoFrame* src = avs_get_frame(fi->child, n);
+  if (!src) return nullptr;
+  AVS_VideoFrame* dst = avs_new_video_frame_p(fi->env, &fi->vi, src);
+  if (!dst || !avs_get_write_ptr_p(dst, avs_c::kPlaneDefault)) {
+    avs_release_video_frame(dst);
+    avs_release_video_frame(src);
+    fi->error = "stand-in conversion: no new frame";
+    return nullptr;
+  }
+  const Geometry& g = c.from;
+  if (c.kind == ConversionKind::kTo8Bits) {
+    // Every sample of every plane, the layout kept.
+    for (int i = 0; i < src->planeCount; ++i)
+      for (int y = 0; y < src->planes[i].height; ++y)
+        for (int x = 0; x < dst->planes[i].rowSize; ++x)
+          dst->Row(i, y)[x] = uint8_t(Level(src->Row(i, y), x, g.bits));
+  } else {
+    // 8-bit YUV to RGB32 with no colour matrix: blue, green and red take Y, U and V as they are
+    // (luma alone: Y each), alpha the alpha plane's or 255.
+    const bool yuy2 = (c.fromType & avs_c::kPlanar) == 0;
+    const int sw = SubsamplingShift(c.fromType & avs_c::kSubWidthMask);
+    const int sh = SubsamplingShift((c.fromType & avs_c::kSubHeightMask) >> 8);
+    for (int y = 0; y < fi->vi.height; ++y) {
+      uint8_t* out = dst->Row(0, y);
+      const uint8_t* luma = src->Row(0, y);
+      for (int x = 0; x < fi->vi.width; ++x) {
+        int yv = luma[x], u = yv, v = yv, a = 255;
+        if (yuy2) {
+          yv = luma[2 * x];
+          u = luma[4 * (x / 2) + 1];
+          v = luma[4 * (x / 2) + 3];
+        } else if (g.planes >= 3) {
+          u = src->Row(1, y >> sh)[x >> sw];
+          v = src->Row(2, y >> sh)[x >> sw];
+        }
+        if (g.planes == 4) a = src->Row(3, y)[x];
+        out[4 * x] = uint8_t(yv);
+        out[4 * x + 1] = uint8_t(u);
+        out[4 * x + 2] = uint8_t(v);
+        out[4 * x + 3] = uint8_t(a);
+      }
+    }
+  }
+  avs_release_video_frame(src);
+  return dst;
+}
+
+AVS_Value NewConversion(AVS_ScriptEnvironment* env, AVS_Value child, ConversionKind kind,
+                        int toType) {
+  AVS_FilterInfo* fi = nullptr;
+  AVS_Clip* clip = avs_new_c_filter(env, &fi, child, 1);
+  if (!clip) return ErrorValue("stand-in conversion: no clip");
+  fi->user_data = new Conversion{kind, fi->vi.pixel_type, GeometryOf(fi->vi)};
+  fi->vi.pixel_type = toType;
+  fi->get_frame = ConvertFrame;
+  fi->free_filter = [](AVS_FilterInfo* f) { delete static_cast<Conversion*>(f->user_data); };
+  AVS_Value result{};
+  avs_set_to_clip(&result, clip);
+  avs_release_clip(clip);
+  return result;
+}
+
+const AVS_VideoInfo* ClipInfo(const AVS_Value& args) {
+  if (args.type != 'a' || args.array_size < 1 || args.d.array[0].type != 'c') return nullptr;
+  const AVS_VideoInfo* vi = avs_get_video_info(static_cast<AVS_Clip*>(args.d.array[0].d.clip));
+  return vi->width > 0 ? vi : nullptr;
+}
+
+// ConvertBits(8): every format to its 8-bit member (RGB48 to RGB24, RGBAPS to RGBAP,
+// YUV420P10 to YV12, Y16 to Y8); an 8-bit clip is returned as it is.
+AVS_Value ConvertBits(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
+  const AVS_VideoInfo* vi = ClipInfo(args);
+  if (!vi) return ErrorValue("ConvertBits: no clip with video");
+  if (args.array_size < 2 || args.d.array[1].type != 'i' || args.d.array[1].d.integer != 8)
+    return ErrorValue("ConvertBits: the stand-in converts to 8 bits only");
+  if (SampleBits(vi->pixel_type) == 8) {
+    AVS_Value same{};
+    avs_set_to_clip(&same, static_cast<AVS_Clip*>(args.d.array[0].d.clip));
+    return same;
+  }
+  return NewConversion(env, args.d.array[0], ConversionKind::kTo8Bits,
+                       vi->pixel_type & ~avs_c::kSampleBitsMask);
+}
+
+// ConvertToRGB32(): 8-bit YUV of any family (YUY2, planar, luma only, with alpha) to RGB32. Deeper
+// clips are refused, the strictest reading of what a core takes.
+AVS_Value ConvertToRgb32(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
+  const AVS_VideoInfo* vi = ClipInfo(args);
+  if (!vi) return ErrorValue("ConvertToRGB32: no clip with video");
+  const int pt = vi->pixel_type;
+  if ((pt & (avs_c::kYuvFamily | avs_c::kYuvaFamily)) == 0 || (pt & avs_c::kRgbFamily) != 0 ||
+      SampleBits(pt) != 8)
+    return ErrorValue("ConvertToRGB32: the stand-in converts 8-bit YUV only");
+  return NewConversion(env, args.d.array[0], ConversionKind::kToRgb32, avs_c::kBgr32);
+}
+
+const Registration kBuiltins[] = {
+    {"ConvertBits", "c[bits]i", ConvertBits, nullptr},
+    {"ConvertToRGB32", "c", ConvertToRgb32, nullptr},
+};
+
 }  // namespace
 
 extern "C" {
@@ -418,6 +552,17 @@ bool standin_registration(AVS_ScriptEnvironment* env, int index, const char** na
   return true;
 }
 
+const char* standin_function_params(AVS_ScriptEnvironment* env, const char* name) {
+  {
+    std::lock_guard<std::mutex> lock(env->mutex);
+    for (const Registration& r : env->functions)
+      if (r.name == name) return r.params.c_str();
+  }
+  for (const Registration& r : kBuiltins)
+    if (r.name == name) return r.params.c_str();
+  return nullptr;
+}
+
 AVS_Value standin_invoke(AVS_ScriptEnvironment* env, const char* name, const AVS_Value* args,
                          int count) {
   AVS_ApplyFunc apply = nullptr;
@@ -431,7 +576,8 @@ AVS_Value standin_invoke(AVS_ScriptEnvironment* env, const char* name, const AVS
       }
     }
   }
-
+  for (const Registration& r : kBuiltins)
+    if (!apply && r.name == name) apply = r.apply;
   AVS_Value result{};
   if (!apply) {
     result.type = 'e';

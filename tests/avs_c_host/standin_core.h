@@ -35,13 +35,19 @@ TINCT_STANDIN_API void standin_delete_env(AVS_ScriptEnvironment*);
 TINCT_STANDIN_API const char* standin_load_plugin(AVS_ScriptEnvironment*, const char* path,
                                                   const char** error);
 
+// The parameter string of a function the plugin registered or the stand-in provides itself, or
+// null. The stand-in's own: ConvertBits "c[bits]i" (bits 8 only) and ConvertToRGB32 "c" (8-bit
+// YUV only), each giving the format AviSynth+ gives, with simple pixel values.
+TINCT_STANDIN_API const char* standin_function_params(AVS_ScriptEnvironment*, const char* name);
+
 // What the plugin registered, in order; false past the end.
 TINCT_STANDIN_API bool standin_registration(AVS_ScriptEnvironment*, int index, const char** name,
                                             const char** params, AVS_ApplyFunc* apply,
                                             void** userData);
 
-// Calls a registered function with an argument array of count values, as the core does after
-// binding a script call. The result is a clip ('c', owned by the caller) or an error ('e').
+// Calls a registered function (else one of the stand-in's own) with an argument array of count
+// values, as the core does after binding a script call. The result is a clip ('c', owned by the
+// caller) or an error ('e').
 TINCT_STANDIN_API AVS_Value standin_invoke(AVS_ScriptEnvironment*, const char* name,
                                            const AVS_Value* args, int count);
 
