@@ -1,6 +1,7 @@
 #include "frame_server_reference.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "host/substitute/frames.h"
 #include "host/substitute/script_host.h"
@@ -48,6 +49,8 @@ FrameServerReference::FrameServerReference(const char* function, const SourceSha
       case Arg::kData:
         v = AVSValue(a.data.c_str());
         break;
+      case Arg::kNode:  // the calls compared take no clip but the source
+        throw std::invalid_argument("a clip argument has no frame-server counterpart here");
     }
     if (positional) {
       values.push_back(v);

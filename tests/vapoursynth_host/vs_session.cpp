@@ -42,6 +42,7 @@ Arg I(std::string name, int64_t v) { return Arg{Arg::kInt, std::move(name), 0, v
 Arg D(std::string name, std::string v) {
   return Arg{Arg::kData, std::move(name), 0, 0, std::move(v)};
 }
+Arg N(std::string name, VSNode* v) { return Arg{Arg::kNode, std::move(name), 0, 0, {}, v}; }
 
 Session::Session(int threads, int flags) {
   api = CoreApi(VAPOURSYNTH_API_VERSION);
@@ -90,6 +91,13 @@ Session::Result Session::InvokeStd(const char* function, const std::vector<Arg>&
   return InvokeIn(api->getPluginByID(kStdPluginId, core), function, nullptr, args);
 }
 
+Session::Result Session::InvokeNamespace(const char* ns, const char* function, VSNode* clip,
+                                         const std::vector<Arg>& args) {
+  VSPlugin* plugin = api->getPluginByNamespace(ns, core);
+  if (!plugin) return Result{nullptr, std::string("no plugin in the namespace ") + ns};
+  return InvokeIn(plugin, function, clip, args);
+}
+
 Session::Result Session::InvokeIn(VSPlugin* plugin, const char* function, VSNode* clip,
                                   const std::vector<Arg>& args) {
   Result result;
@@ -110,6 +118,9 @@ Session::Result Session::InvokeIn(VSPlugin* plugin, const char* function, VSNode
       case Arg::kData:
         api->mapSetData(in, a.name.c_str(), a.data.data(), static_cast<int>(a.data.size()), dtUtf8,
                         maAppend);
+        break;
+      case Arg::kNode:
+        api->mapSetNode(in, a.name.c_str(), a.node, maAppend);
         break;
     }
   }

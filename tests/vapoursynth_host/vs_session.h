@@ -15,15 +15,17 @@ namespace tinct::vstest {
 
 // One script argument, as a C host puts it into the argument map.
 struct Arg {
-  enum Kind { kFloat, kInt, kData } kind;
+  enum Kind { kFloat, kInt, kData, kNode } kind;
   std::string name;
   double f = 0;
   int64_t i = 0;
-  std::string data;  // may hold NUL bytes
+  std::string data;        // may hold NUL bytes
+  VSNode* node = nullptr;  // not owned: the map takes a reference of its own
 };
 Arg F(std::string name, double v);
 Arg I(std::string name, int64_t v);
 Arg D(std::string name, std::string v);
+Arg N(std::string name, VSNode* v);
 
 // The plugin built here, as the core is given it: std.LoadPlugin's path.
 std::string PluginPath();
@@ -52,6 +54,9 @@ class Session {
   Result Invoke(const char* function, VSNode* clip, const std::vector<Arg>& args);
   // std.<function>(args...), for the core's own clips.
   Result InvokeStd(const char* function, const std::vector<Arg>& args);
+  // core.<ns>.<function>(clip, args...), any loaded plugin by its namespace (clip may be null).
+  Result InvokeNamespace(const char* ns, const char* function, VSNode* clip,
+                         const std::vector<Arg>& args);
 
   // Frames n of node requested all at once through getFrameAsync, as a host does; every
   // reference returned is the caller's. Fails the test on a frame error.
