@@ -108,7 +108,7 @@ struct VSAPI {
   void(TINCT_VS_CC* freeFrame)(const VSFrame* f);
   UnusedSlot addFrameRef;
   UnusedSlot copyFrame;
-  UnusedSlot getFramePropertiesRO;
+  const VSMap*(TINCT_VS_CC* getFramePropertiesRO)(const VSFrame* f);
   UnusedSlot getFramePropertiesRW;  // 20
   ptrdiff_t(TINCT_VS_CC* getStride)(const VSFrame* f, int plane);
   const uint8_t*(TINCT_VS_CC* getReadPtr)(const VSFrame* f, int plane);
@@ -125,7 +125,7 @@ struct VSAPI {
   UnusedSlot queryAudioFormat;
   UnusedSlot queryVideoFormatID;
   UnusedSlot getVideoFormatByID;  // 35
-  UnusedSlot getFrame;
+  const VSFrame*(TINCT_VS_CC* getFrame)(int n, VSNode* node, char* errorMessage, int bufferSize);
   UnusedSlot getFrameAsync;
   const VSFrame*(TINCT_VS_CC* getFrameFilter)(int n, VSNode* node, VSFrameContext* frameCtx);
   void(TINCT_VS_CC* requestFrameFilter)(int n, VSNode* node, VSFrameContext* frameCtx);
@@ -148,7 +148,7 @@ struct VSAPI {
   UnusedSlot mapNumElements;
   UnusedSlot mapGetType;
   UnusedSlot mapSetEmpty;
-  UnusedSlot mapGetInt;
+  int64_t(TINCT_VS_CC* mapGetInt)(const VSMap* map, const char* key, int index, int* error);
   UnusedSlot mapGetIntSaturated;  // 60
   UnusedSlot mapGetIntArray;
   UnusedSlot mapSetInt;

@@ -2,8 +2,11 @@
 // messages are formatted into fixed buffers and memory is asked for without exceptions.
 #include "plugin/vapoursynth_filter.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,12 +37,10 @@ constexpr Function kTinctessa{"Tinctessa",       Model::kLightness,  false,
 constexpr Function kTinctivo{"Tinctivo",        Model::kIntensity, false,
                              kTinctivoNeedsRgb, kTinctivoNoMemory, kTinctivoNoClip};
 
-constexpr const char* kConvert = "convert it with core.resize.Point(clip, format=vs.RGB24)";
-
 // VapourSynth's errors start with the function's name. The texts that already start with one
 // of ours keep it, as the frame-server path shows them.
 void SetError(VSMap* out, const VSAPI* vsapi, const Function& f, const char* text) {
-  char message[512];
+  char message[1100];
   bool named = false;
   for (const char* n : {"Tinctora: ", "Tinctessa: ", "Tinctivo: "})
     named = named || std::strncmp(text, n, std::strlen(n)) == 0;
@@ -47,24 +48,265 @@ void SetError(VSMap* out, const VSAPI* vsapi, const Function& f, const char* tex
   vsapi->mapSetError(out, message);
 }
 
+#if defined(__GNUC__)
+#define TINCT_PRINTF_METHOD __attribute__((format(printf, 2, 3)))
+#else
+#define TINCT_PRINTF_METHOD
+#endif
+
+// Messages are assembled in pieces; a piece that does not fit is cut, never overrun.
+class Text {
+ public:
+  Text(char* buffer, size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
+  TINCT_PRINTF_METHOD void Add(const char* format, ...) {
+    if (length_ + 1 >= size_) return;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer_ + length_, size_ - length_, format, args);
+    va_end(args);
+    if (n > 0) length_ = std::min(size_ - 1, length_ + static_cast<size_t>(n));
+  }
+
+ private:
+  char* buffer_;
+  size_t size_;
+  size_t length_ = 0;
+};
+
+// A frame property as resize reads it: an integer, or as good as unset.
+struct Tag {
+  enum State { kAbsent, kNotInteger, kValue } state = kAbsent;
+  int64_t value = 0;
+  bool Known() const { return state == kValue && value != 2; }  // 2: unspecified
+};
+
+Tag ReadTag(const VSMap* props, const char* key, const VSAPI* vsapi) {
+  int err = peSuccess;
+  const int64_t v = vsapi->mapGetInt(props, key, 0, &err);
+  if (err == peSuccess) return {Tag::kValue, v};
+  return {err == peType ? Tag::kNotInteger : Tag::kAbsent, 0};
+}
+
+// Frame 0 of a clip being refused. resize takes a frame's _Matrix before its own matrix_in_s
+// (R81 measured: a usable tag wins, a wrong one fails whatever is passed), so which conversion
+// works depends on the frames, and the create function sees a frame only by asking for one. It
+// asks only here, when the script stops anyway: one frame of the source is the whole cost.
+struct FirstFrame {
+  bool read = false;
+  char error[160] = "";
+  VSVideoFormat format{};
+  int width = 0;
+  int height = 0;
+  Tag matrix, transfer, primaries;
+};
+
+void ReadFirstFrame(VSNode* node, const VSAPI* vsapi, FirstFrame& first) {
+  const VSFrame* f = vsapi->getFrame(0, node, first.error, sizeof first.error);
+  if (!f) return;
+  first.read = true;
+  first.format = *vsapi->getVideoFrameFormat(f);
+  first.width = vsapi->getFrameWidth(f, 0);
+  first.height = vsapi->getFrameHeight(f, 0);
+  const VSMap* props = vsapi->getFramePropertiesRO(f);
+  first.matrix = ReadTag(props, "_Matrix", vsapi);
+  first.transfer = ReadTag(props, "_Transfer", vsapi);
+  first.primaries = ReadTag(props, "_Primaries", vsapi);
+  vsapi->freeFrame(f);
+}
+
+// resize's names of the matrix coefficients (H.273), as matrix_in_s takes them.
+const char* MatrixName(int64_t m) {
+  switch (m) {
+    case 0:
+      return "rgb";
+    case 1:
+      return "709";
+    case 4:
+      return "fcc";
+    case 5:
+      return "470bg";
+    case 6:
+      return "170m";
+    case 7:
+      return "240m";
+    case 8:
+      return "ycgco";
+    case 9:
+      return "2020ncl";
+    case 10:
+      return "2020cl";
+    case 12:
+      return "chromancl";
+    case 13:
+      return "chromacl";
+    case 14:
+      return "ictcp";
+    default:
+      return nullptr;
+  }
+}
+
+// What resize makes of frame 0's _Matrix on the way to RGB (R81 measured, every value -1 to 16).
+enum class MatrixUse {
+  kNone,     // absent, unspecified or not an integer: resize needs matrix_in_s
+  kUsed,     // resize converts with it
+  kRefused,  // resize fails whatever it is told: the tag has to go
+};
+
+MatrixUse UseOfMatrix(int family, const Tag& m) {
+  if (!m.Known()) return family == cfYUV ? MatrixUse::kNone : MatrixUse::kUsed;
+  const int64_t v = m.value;
+  if (family == cfRGB) return v == 0 ? MatrixUse::kUsed : MatrixUse::kRefused;
+  const bool yuv = (v == 1 || (v >= 4 && v <= 10) || (v >= 12 && v <= 14));
+  return yuv ? MatrixUse::kUsed : MatrixUse::kRefused;  // Gray takes any YUV matrix
+}
+
+void AddMatrixValue(Text& t, int64_t m) {
+  const char* name = MatrixName(m);
+  t.Add("%lld", static_cast<long long>(m));
+  if (name) t.Add(" (%s)", name);
+}
+
+constexpr const char* kDropMatrix = "core.std.RemoveFrameProps(clip, props=\"_Matrix\")";
+
+// RGB and Gray: a change of depth or family, with nothing to resample or choose.
+void AddPointRemedy(Text& t, const FirstFrame& first, int family) {
+  const bool drop = first.read && UseOfMatrix(family, first.matrix) == MatrixUse::kRefused;
+  t.Add("convert it with core.resize.Point(%s, format=vs.RGB24)", drop ? kDropMatrix : "clip");
+  if (drop) {
+    t.Add(" (frame 0's _Matrix is ");
+    AddMatrixValue(t, first.matrix.value);
+    t.Add(", which resize refuses for %s, so it is removed)", family == cfRGB ? "RGB" : "Gray");
+  }
+}
+
+// YUV, integer or float: resize needs the matrix, from the frames or from the call. Chroma is
+// interpolated (Bicubic), not repeated: Point would give 4:2:0's colour edges in blocks.
+void AddYuvRemedy(Text& t, const FirstFrame& first, int width, int height, const char* sizeNote) {
+  const Tag& m = first.matrix;
+  const MatrixUse use = first.read ? UseOfMatrix(cfYUV, m) : MatrixUse::kNone;
+  if (use == MatrixUse::kUsed) {
+    // Constant luminance, chromaticity-derived and ICtCp also need the transfer or primaries.
+    const bool needsTransfer = m.value == 10 || m.value == 13 || m.value == 14;
+    const bool needsPrimaries = m.value == 12 || m.value == 13 || m.value == 14;
+    const bool addTransfer = needsTransfer && !first.transfer.Known();
+    const bool addPrimaries = needsPrimaries && !first.primaries.Known();
+    const char* transfer = m.value == 14 ? "st2084" : "709";
+    t.Add("convert it with core.resize.Bicubic(clip, format=vs.RGB24");
+    if (addTransfer) t.Add(", transfer_in_s=\"%s\"", transfer);
+    if (addPrimaries) t.Add(", primaries_in_s=\"2020\"");
+    t.Add(") (resize takes the matrix from the frames: frame 0's _Matrix is ");
+    AddMatrixValue(t, m.value);
+    if (addTransfer || addPrimaries) {
+      t.Add(", which needs the %s too, and frame 0 carries %s, so ",
+            addTransfer && addPrimaries ? "transfer and primaries"
+                                        : (addTransfer ? "transfer" : "primaries"),
+            addTransfer && addPrimaries ? "neither" : "none");
+      if (addTransfer) t.Add("transfer %s%s", transfer, addPrimaries ? " and " : "");
+      if (addPrimaries) t.Add("primaries 2020");
+      t.Add(" %s assumed: name the clip's own if %s", addPrimaries ? "are" : "is",
+            addPrimaries ? "they differ" : "it differs");
+    }
+    t.Add(")");
+    return;
+  }
+  // No usable tag: the matrix is assumed from the size, as players and encoders do when a
+  // stream says nothing (BT.709 above standard definition, BT.601 up to 1024 x 576).
+  const bool drop = use == MatrixUse::kRefused;
+  const bool hd = width <= 0 || height <= 0 || width > 1024 || height > 576;
+  t.Add("convert it with core.resize.Bicubic(%s, format=vs.RGB24, matrix_in_s=\"%s\") (",
+        drop ? kDropMatrix : "clip", hd ? "709" : "170m");
+  if (!first.read) {
+    t.Add("frame 0 could not be read (%s)", first.error);
+  } else if (drop) {
+    t.Add("frame 0's _Matrix is ");
+    AddMatrixValue(t, m.value);
+    t.Add(", which resize refuses for YUV, so it is removed");
+  } else if (m.state == Tag::kValue) {
+    t.Add("frame 0's _Matrix is 2, unspecified");
+  } else if (m.state == Tag::kNotInteger) {
+    t.Add("frame 0's _Matrix is not an integer");
+  } else {
+    t.Add("frame 0 carries no _Matrix");
+  }
+  t.Add(drop ? " and " : ", so ");
+  t.Add("%s is assumed", hd ? "BT.709" : "BT.601");
+  if (width > 0 && height > 0) t.Add(", as usual at %d x %d%s", width, height, sizeNote);
+  t.Add("; name the clip's own matrix if it differs)");
+}
+
+// resize reads integer samples of 8 to 16 bits and floats of 16 and 32.
+bool ResizeReads(const VSVideoFormat& fmt) {
+  return fmt.sampleType == stFloat || fmt.bitsPerSample <= 16;
+}
+
+void AddUnreadableDepth(Text& t, const VSVideoFormat& fmt) {
+  t.Add(
+      "resize does not read %d-bit integer samples, so have the filter that makes the clip give "
+      "RGB24, or 16 bits or fewer for resize to convert",
+      fmt.bitsPerSample);
+}
+
 // Null when the clip is RGB24; otherwise why not, and what to do.
-const char* FormatProblem(const VSVideoInfo& vi, const Function& f, const VSAPI* vsapi,
-                          char (&text)[384]) {
+const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const Function& f,
+                          const VSAPI* vsapi, char (&buffer)[1024]) {
   const VSVideoFormat& fmt = vi.format;
   if (fmt.colorFamily == cfRGB && fmt.sampleType == stInteger && fmt.bitsPerSample == 8)
     return nullptr;
+  Text t(buffer, sizeof buffer);
   char name[32] = "";
+  FirstFrame first;
   if (fmt.colorFamily == cfUndefined) {
-    std::snprintf(text, sizeof text, "%s; the clip's format varies from frame to frame: %s",
-                  f.needsRgb, kConvert);
-  } else if (!vsapi->getVideoFormatName(&fmt, name)) {
-    std::snprintf(text, sizeof text, "%s; the clip's format is unknown: %s", f.needsRgb, kConvert);
-  } else if (fmt.colorFamily != cfRGB) {
-    std::snprintf(text, sizeof text, "%s; the clip is %s: %s", f.needsRgb, name, kConvert);
-  } else {
-    std::snprintf(text, sizeof text, "%s is not supported, only RGB24: %s", name, kConvert);
+    // Each frame may be of another family: the remedy can only follow frame 0's.
+    t.Add("%s; the clip's format varies from frame to frame", f.needsRgb);
+    ReadFirstFrame(node, vsapi, first);
+    if (!first.read) {
+      t.Add(" and frame 0 could not be read (%s): give every frame the format RGB24 first",
+            first.error);
+      return buffer;
+    }
+    vsapi->getVideoFormatName(&first.format, name);
+    t.Add(" (frame 0 is %s): ", name);
+    if (!ResizeReads(first.format)) {
+      AddUnreadableDepth(t, first.format);
+      return buffer;
+    }
+    if (first.format.colorFamily == cfYUV) {
+      t.Add("if every frame is YUV or Gray, ");
+      AddYuvRemedy(t, first, first.width, first.height, " (frame 0's size)");
+    } else {
+      t.Add("if no frame is YUV, ");
+      AddPointRemedy(t, first, first.format.colorFamily);
+    }
+    t.Add(
+        "; a clip that mixes YUV and RGB frames needs its parts converted apart (std.Trim, "
+        "then std.Splice)");
+    return buffer;
   }
-  return text;
+  if (!vsapi->getVideoFormatName(&fmt, name)) {
+    t.Add("%s; the clip's format is unknown: give it the format RGB24 first", f.needsRgb);
+    return buffer;
+  }
+  if (fmt.colorFamily == cfRGB)
+    t.Add("%s is not supported, only RGB24", name);
+  else
+    t.Add("%s; the clip is %s", f.needsRgb, name);
+  if (!ResizeReads(fmt)) {
+    t.Add(", and ");
+    AddUnreadableDepth(t, fmt);
+    return buffer;
+  }
+  t.Add(": ");
+  ReadFirstFrame(node, vsapi, first);
+  if (fmt.colorFamily == cfYUV) {
+    // A clip whose size varies says 0 x 0: frame 0's size stands for it.
+    AddYuvRemedy(t, first, first.read ? first.width : vi.width,
+                 first.read ? first.height : vi.height,
+                 vi.width == 0 ? " (frame 0's size; the clip's varies)" : "");
+  } else {
+    AddPointRemedy(t, first, fmt.colorFamily);
+  }
+  return buffer;
 }
 
 // The frame-server path reads its numbers as 32-bit floats; reading them the same way here
@@ -195,8 +437,8 @@ void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const 
     return;
   }
   const VSVideoInfo vi = *vsapi->getVideoInfo(node);
-  char text[384];
-  if (const char* problem = FormatProblem(vi, f, vsapi, text)) {
+  char text[1024];
+  if (const char* problem = FormatProblem(vi, node, f, vsapi, text)) {
     vsapi->freeNode(node);
     SetError(out, vsapi, f, problem);
     return;

@@ -1,6 +1,6 @@
 // Creation errors come back as the output map's error, with the frame-server texts after the
-// function's name; formats other than RGB24 are named with what to do. After any error the
-// source is released: the core, freed, reports nothing left.
+// function's name. After any error the source is released: the core, freed, reports nothing
+// left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,14 +11,19 @@
 namespace tinct::vstest {
 namespace {
 
-constexpr const char* kConvert = "convert it with core.resize.Point(clip, format=vs.RGB24)";
+// Formats refused, and what their messages tell, are remedies_test.cpp's.
+constexpr const char* kYuvRefused =
+    "Tinctora: Tinctora requires RGB input; the clip is YUV420P8: convert it with "
+    "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"170m\") (frame 0 carries no "
+    "_Matrix, so BT.601 is assumed, as usual at 34 x 10; name the clip's own matrix if it "
+    "differs)";
 const std::string kInvalid =
     "Tinctora: invalid \"brightness\" parameter (must be brightness=\"value\", or \"lightness\")";
 
 struct ErrorCase {
   const char* name;
   const char* function;
-  int format;  // a preset for std.BlankClip; 0: a variable-format BlankClip; -1: no clip at all
+  int format;  // a preset for std.BlankClip; -1: no clip at all
   std::vector<Arg> args;
   std::string expected;
 };
@@ -27,54 +32,8 @@ std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.
 
 const std::vector<ErrorCase>& Cases() {
   static const std::vector<ErrorCase> cases = {
-      {"yuv",
-       "Tinctora",
-       pfYUV420P8,
-       {},
-       std::string("Tinctora: Tinctora requires RGB input; the clip is YUV420P8: ") + kConvert},
-      {"gray_tinctessa_names_tinctora",
-       "Tinctessa",
-       pfGray8,
-       {},
-       std::string("Tinctessa: Tinctora requires RGB input; the clip is Gray8: ") + kConvert},
-      {"yuv16_tinctivo",
-       "Tinctivo",
-       pfYUV444P16,
-       {},
-       std::string("Tinctivo: Tinctivo requires RGB input; the clip is YUV444P16: ") + kConvert},
-      {"rgb48",
-       "Tinctora",
-       pfRGB48,
-       {},
-       std::string("Tinctora: RGB48 is not supported, only RGB24: ") + kConvert},
-      {"rgb30",
-       "Tinctessa",
-       pfRGB30,
-       {},
-       std::string("Tinctessa: RGB30 is not supported, only RGB24: ") + kConvert},
-      {"rgbs",
-       "Tinctivo",
-       pfRGBS,
-       {},
-       std::string("Tinctivo: RGBS is not supported, only RGB24: ") + kConvert},
-      {"rgbh",
-       "Tinctora",
-       pfRGBH,
-       {},
-       std::string("Tinctora: RGBH is not supported, only RGB24: ") + kConvert},
-      {"variable_format",
-       "Tinctora",
-       0,
-       {},
-       std::string("Tinctora: Tinctora requires RGB input; the clip's format varies from frame to "
-                   "frame: ") +
-           kConvert},
       // The format is checked before the keyword.
-      {"yuv_and_bad_keyword",
-       "Tinctora",
-       pfYUV420P8,
-       {D("brightness", "bright")},
-       std::string("Tinctora: Tinctora requires RGB input; the clip is YUV420P8: ") + kConvert},
+      {"yuv_and_bad_keyword", "Tinctora", pfYUV420P8, {D("brightness", "bright")}, kYuvRefused},
       {"empty_keyword", "Tinctora", pfRGB24, {D("brightness", "")}, kInvalid},
       {"parameter_name_as_keyword", "Tinctora", pfRGB24, {D("brightness", "bright")}, kInvalid},
       {"keyword_with_more", "Tinctora", pfRGB24, {D("brightness", "values")}, kInvalid},
@@ -114,7 +73,7 @@ TEST_P(CreationErrors, MessageAndNothingLeft) {
   VSNode* clip = nullptr;
   if (c.format >= 0) {
     std::vector<Arg> blank = {I("width", 34), I("height", 10)};
-    blank.push_back(c.format == 0 ? I("varformat", 1) : I("format", c.format));
+    blank.push_back(I("format", c.format));
     Session::Result b = s.InvokeStd("BlankClip", blank);
     ASSERT_EQ(b.error, "");
     clip = b.node;
