@@ -225,6 +225,24 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   c->sample_aspect_ratio = props.sampleAspect;
   c->colorspace = plan.colour.matrix;
   c->color_range = plan.colour.range;
+  if (plan.kind == OutputKind::Video && input) {
+    // The pixels keep the source's primaries and transfer (only the matrix and range change on
+    // the way through RGB): say so wherever the container records them. Pictures stay
+    // untagged, as viewers read untagged pictures: PNG's gAMA for a video transfer would
+    // make them show the frame otherwise than a video player does.
+    const int v = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v >= 0) {
+      const AVCodecParameters* in = input->streams[v]->codecpar;
+      if (in->color_primaries != AVCOL_PRI_RESERVED0 && in->color_primaries != AVCOL_PRI_RESERVED)
+        c->color_primaries = in->color_primaries;
+      if (in->color_trc != AVCOL_TRC_RESERVED0 && in->color_trc != AVCOL_TRC_RESERVED)
+        c->color_trc = in->color_trc;
+    }
+  }
+  // 4:2:0 chroma is made here from RGB, not taken from the source: it sits where swscale puts
+  // it, centred between the rows and columns of its luma (a reader that assumes H.264's
+  // default, left, would shift it by half a pixel).
+  if (plan.pixelFormat == AV_PIX_FMT_YUV420P) c->chroma_sample_location = AVCHROMA_LOC_CENTER;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
@@ -368,6 +386,9 @@ void MediaOutput::WriteVideo(AVFrame* frame) {
   frame->pts = pts;
   frame->color_range = plan_.colour.range;
   frame->colorspace = plan_.colour.matrix;
+  frame->color_primaries = enc_->color_primaries;
+  frame->color_trc = enc_->color_trc;
+  frame->chroma_location = enc_->chroma_sample_location;
   if (WriteAsRawPacket(frame)) return;
   int err = avcodec_send_frame(enc_.get(), frame);
   if (err < 0) throw RuntimeError("encoding failed: " + AvErrorText(err));

@@ -3,7 +3,10 @@
 // what they were written with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <ostream>
 
 #include "harness.h"
 
@@ -104,6 +107,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colour, ::testing::ValuesIn(kCases),
                            std::string n;
                            for (const char* p = info.param.what; *p; ++p)
                              n += std::isalnum(*p) ? *p : '_';
+                           return n;
+                         });
+
+struct TagCase {
+  const char* what;
+  std::vector<std::string> make;  // ffmpeg options for the input, after the test source
+  const char* output;
+  const char* tags;  // color_range, color_space, color_transfer, color_primaries, chroma_location
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.what; }
+
+const std::vector<std::string> kBt709 = {"-pix_fmt",         "yuv420p", "-colorspace", "bt709",
+                                         "-color_primaries", "bt709",   "-color_trc",  "bt709"};
+
+const TagCase kTagCases[] = {
+    {"BT.709 into MP4", kBt709, "out.mp4", "tv,bt709,bt709,bt709,center"},
+    {"BT.709 into MOV", kBt709, "out.mov", "tv,bt709,bt709,bt709,center"},
+    {"BT.2020 PQ 10-bit into MP4",
+     {"-pix_fmt", "yuv420p10le", "-colorspace", "bt2020nc", "-color_primaries", "bt2020",
+      "-color_trc", "smpte2084"},
+     "out.mp4",
+     "tv,bt2020nc,smpte2084,bt2020,center"},
+    // The source's chroma siting is not carried: the output's chroma is made anew from RGB.
+    {"H.264 with top-left chroma into MP4",
+     {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+      "bt709", "-c:v", "libx264", "-chroma_sample_location", "topleft"},
+     "out.mp4",
+     "tv,bt709,bt709,bt709,center"},
+    {"sRGB RGB into MP4",
+     {"-pix_fmt", "gbrp", "-color_primaries", "bt709", "-color_trc", "iec61966-2-1"},
+     "out.mp4",
+     "tv,smpte170m,iec61966-2-1,bt709,center"},
+    {"untagged YUV into MP4 gets no made-up tags",
+     {"-pix_fmt", "yuv420p"},
+     "out.mp4",
+     "tv,smpte170m,unknown,unknown,center"},
+    {"BT.709 into Matroska, RGB", kBt709, "out.mkv", "pc,gbr,bt709,bt709,unspecified"},
+    // Viewers read an untagged PNG as sRGB, as a player shows the video; a gAMA chunk for
+    // BT.709's transfer would make them show it otherwise.
+    {"BT.709 into PNG stays untagged", kBt709, "out.png", "pc,unknown,unknown,unknown,unspecified"},
+};
+
+class ColourTags : public ::testing::TestWithParam<TagCase> {};
+
+// Only the matrix and range change on the way through RGB: the output says the source's
+// primaries and transfer where it holds colour tags, and where its chroma sits.
+TEST_P(ColourTags, PrimariesAndTransferCarried) {
+  const TagCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> make{"-f",        "lavfi", "-i", "testsrc2=size=64x48:rate=25",
+                                "-frames:v", "2"};
+  make.insert(make.end(), c.make.begin(), c.make.end());
+  const bool h264 = std::find(c.make.begin(), c.make.end(), "libx264") != c.make.end();
+  if (!h264) make.insert(make.end(), {"-c:v", "ffv1"});
+  make.push_back(dir / (h264 ? "in.mp4" : "in.mkv"));
+  Ffmpeg(make);
+  const RunResult r =
+      Tinct({"-q", dir / (h264 ? "in.mp4" : "in.mkv"), dir / c.output, "Tinctora(hue=20)"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      Ffprobe({"-select_streams", "v", "-show_entries",
+               "stream=color_range,color_space,color_transfer,color_primaries,chroma_location",
+               "-of", "csv=p=0", dir / c.output}),
+      std::string(c.tags) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColourTags, ::testing::ValuesIn(kTagCases),
+                         [](const ::testing::TestParamInfo<TagCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n;
                          });
 
