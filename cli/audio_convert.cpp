@@ -6,7 +6,9 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
+#include <climits>
+#include <cstdio>
 #include <new>
 
 #include "cli/errors.h"
@@ -15,13 +17,36 @@ namespace tinct::cli {
 
 namespace {
 
-// The rate the encoder offers nearest to `rate`.
-int NearestRate(const AVCodec* codec, int rate) {
+// The rate the encoder takes for `rate`: the same where it takes it, else the highest below
+// it (a higher one would hold nothing the source has), else its lowest.
+int RateFor(const AVCodec* codec, int rate) {
   if (!codec->supported_samplerates) return rate;
-  int best = codec->supported_samplerates[0];
-  for (const int* r = codec->supported_samplerates; *r; ++r)
-    if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
-  return best;
+  int below = 0, lowest = INT_MAX;
+  for (const int* r = codec->supported_samplerates; *r; ++r) {
+    if (*r == rate) return rate;
+    if (*r < rate) below = std::max(below, *r);
+    lowest = std::min(lowest, *r);
+  }
+  return below > 0 ? below : lowest;
+}
+
+std::string Khz(int rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g kHz", rate / 1000.0);
+  return text;
+}
+
+// What the note says of a changed rate, e.g. "192 kHz, resampled to 96 kHz: AAC goes no higher".
+std::string RateChange(const AVCodec* codec, int from, int to) {
+  if (from == to) return "";
+  std::string name = avcodec_get_name(codec->id);
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  bool above = false;  // the encoder has a rate above `to`
+  for (const int* r = codec->supported_samplerates; r && *r; ++r) above = above || *r > to;
+  const char* why = to > from ? " goes no lower"
+                    : above   ? " takes no rate between"
+                              : " goes no higher";
+  return Khz(from) + ", resampled to " + Khz(to) + ": " + name + why;
 }
 
 // The input's layout where the encoder offers it, else its default layout for as many
@@ -63,7 +88,7 @@ AudioConverter::AudioConverter(const AVStream* in, AVFormatContext* out)
     throw RuntimeError(std::string("cannot decode the ") + name + " audio: " + AvErrorText(err));
 
   enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  enc_->sample_rate = NearestRate(encoder, dec_->sample_rate);
+  enc_->sample_rate = RateFor(encoder, dec_->sample_rate);
   enc_->ch_layout = LayoutFor(encoder, dec_->ch_layout);
   enc_->bit_rate = 64000LL * enc_->ch_layout.nb_channels;
   enc_->time_base = AVRational{1, enc_->sample_rate};
@@ -72,6 +97,7 @@ AudioConverter::AudioConverter(const AVStream* in, AVFormatContext* out)
   if ((err = avcodec_open2(enc_.get(), encoder, nullptr)) < 0)
     throw RuntimeError(std::string("cannot encode the ") + name +
                        " audio as AAC: " + AvErrorText(err));
+  changes_ = RateChange(encoder, dec_->sample_rate, enc_->sample_rate);
 
   if ((err = swr_alloc_set_opts2(&swr_, &enc_->ch_layout, enc_->sample_fmt, enc_->sample_rate,
                                  &dec_->ch_layout, dec_->sample_fmt, dec_->sample_rate, 0,

@@ -22,6 +22,10 @@ class AudioConverter {
   AudioConverter(const AudioConverter&) = delete;
   AudioConverter& operator=(const AudioConverter&) = delete;
 
+  // How the sound changed on the way: empty when it keeps its rate, else what the rate
+  // became and why ("192 kHz, resampled to 96 kHz: AAC goes no higher").
+  const std::string& Changes() const { return changes_; }
+
   // Packets of the input stream in, AAC packets out through `write` (which interleaves them).
   template <typename Write>
   void Convert(AVPacket* packet, Write&& write) {
@@ -50,6 +54,7 @@ class AudioConverter {
   AVAudioFifo* fifo_ = nullptr;
   FramePtr decoded_;
   PacketPtr pkt_;
+  std::string changes_;
   int64_t nextPts_ = AV_NOPTS_VALUE;  // in 1/sample rate
   bool flushedEncoder_ = false;
 };

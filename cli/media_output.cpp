@@ -292,7 +292,8 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
         // What a player of this container expects rather than no sound: AAC.
         try {
           convert_[i] = std::make_unique<AudioConverter>(input->streams[i], fmt_);
-          converted_.push_back(name);
+          const std::string& changes = convert_[i]->Changes();
+          converted_.push_back(changes.empty() ? name : name + " (" + changes + ")");
         } catch (const RuntimeError&) {
           dropped_.push_back(name);
         }

@@ -56,7 +56,8 @@ class MediaOutput {
   void Finish();
   // Names of input streams that could not go into this container.
   const std::vector<std::string>& Dropped() const { return dropped_; }
-  // Names of input audio streams it holds only as AAC, which they are converted to.
+  // Input audio streams the container holds only as AAC, which they are converted to: their
+  // names, with what changed on the way ("flac audio (192 kHz, resampled to 96 kHz: ...)").
   const std::vector<std::string>& Converted() const { return converted_; }
 
  private:

@@ -1,7 +1,13 @@
 // Media at the edges: frames a pixel wide, pixel shapes, long names, folders with a % in
-// them, the largest float, and a long chain on a still.
+// them, the largest float, a long chain on a still, audio at rates AAC does not take.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+#include <string>
 
 #include "harness.h"
 
@@ -125,6 +131,86 @@ TEST(LongChain, BuiltOnceForAStill) {
   EXPECT_LT(still.maxRssKb, video.maxRssKb * 5 / 4)
       << still.maxRssKb << " KB against " << video.maxRssKb << " KB";
 }
+
+// The sound of an output's first audio stream, decoded to mono 16-bit at 48 kHz: how many
+// samples, and the largest of them.
+struct Sound {
+  size_t samples = 0;
+  int peak = 0;
+};
+
+Sound SoundOf(const std::string& path) {
+  const RunResult pcm =
+      clitest::Run(FFMPEG_EXE, {"-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1",
+                                "-ar", "48000", "-f", "s16le", "-"});
+  EXPECT_EQ(pcm.status, 0) << pcm.err;
+  Sound s;
+  s.samples = pcm.out.size() / 2;
+  for (size_t i = 0; i < s.samples; ++i)
+    s.peak = std::max(s.peak, std::abs(static_cast<int>(static_cast<int16_t>(
+                                  static_cast<uint8_t>(pcm.out[2 * i]) |
+                                  static_cast<uint8_t>(pcm.out[2 * i + 1]) << 8))));
+  return s;
+}
+
+std::string CaseName(const char* what) {
+  std::string n;
+  for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+}
+
+struct RateCase {
+  const char* what;
+  int rate;            // of the FLAC source
+  const char* output;  // a container that holds FLAC only experimentally: converted to AAC
+  int written;         // the AAC stream's rate
+  const char* note;    // the whole note, after "tinct: note: "
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.what; }
+
+const RateCase kRates[] = {
+    {"192 kHz into MP4 is resampled to the highest AAC rate", 192000, "o.mp4", 96000,
+     "flac audio (192 kHz, resampled to 96 kHz: AAC goes no higher) converted to AAC: the "
+     "container cannot hold it as it is"},
+    {"176.4 kHz into MOV is resampled to the highest AAC rate", 176400, "o.mov", 96000,
+     "flac audio (176.4 kHz, resampled to 96 kHz: AAC goes no higher) converted to AAC: the "
+     "container cannot hold it as it is"},
+    {"50 kHz into MP4 goes down to 48 kHz, not up", 50000, "o.mp4", 48000,
+     "flac audio (50 kHz, resampled to 48 kHz: AAC takes no rate between) converted to AAC: the "
+     "container cannot hold it as it is"},
+    {"4 kHz into MP4 is resampled to the lowest AAC rate", 4000, "o.mp4", 7350,
+     "flac audio (4 kHz, resampled to 7.35 kHz: AAC goes no lower) converted to AAC: the "
+     "container cannot hold it as it is"},
+    {"44.1 kHz into MP4 keeps its rate", 44100, "o.mp4", 44100,
+     "flac audio converted to AAC: the container cannot hold it as it is"},
+};
+
+class AacRate : public ::testing::TestWithParam<RateCase> {};
+
+// AAC takes 13 rates from 7.35 to 96 kHz. Audio at another rate is resampled to the highest of
+// them not above its own (none is made up), or to the lowest, and the note says so.
+TEST_P(AacRate, TheNoteSaysWhatTheRateBecame) {
+  const RateCase& c = GetParam();
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=" + std::to_string(c.rate), "-t", "0.4", "-c:v", "ffv1",
+          "-c:a", "flac", dir / "in.mkv"});
+  const RunResult r = Tinct({dir / "in.mkv", dir / c.output, "Tinctora"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_name,sample_rate",
+                     "-of", "csv=p=0", dir / c.output}),
+            "aac," + std::to_string(c.written) + "\n");
+  EXPECT_NE(r.err.find(std::string("tinct: note: ") + c.note + "\n"), std::string::npos) << r.err;
+  const Sound sound = SoundOf(dir / c.output);
+  EXPECT_NEAR(static_cast<double>(sound.samples), 19200.0, 2048.0);
+  EXPECT_GT(sound.peak, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AacRate, ::testing::ValuesIn(kRates),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                           return CaseName(info.param.what);
+                         });
 
 }  // namespace
 }  // namespace tinct::clitest
