@@ -2,7 +2,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
@@ -49,6 +49,14 @@ std::string RateChange(const AVCodec* codec, int from, int to) {
   return Khz(from) + ", resampled to " + Khz(to) + ": " + name + why;
 }
 
+// The input's sample format where the encoder takes it, else the encoder's first.
+AVSampleFormat FormatFor(const AVCodec* codec, AVSampleFormat in) {
+  if (!codec->sample_fmts) return in;
+  for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+    if (*f == in) return in;
+  return codec->sample_fmts[0];
+}
+
 // The input's layout where the encoder offers it, else its default layout for as many
 // channels, else stereo.
 AVChannelLayout LayoutFor(const AVCodec* codec, const AVChannelLayout& in) {
@@ -71,48 +79,79 @@ AVChannelLayout LayoutFor(const AVCodec* codec, const AVChannelLayout& in) {
 
 }  // namespace
 
-AudioConverter::AudioConverter(const AVStream* in, AVFormatContext* out)
+std::unique_ptr<AudioConverter> AudioConverter::ToAac(const AVStream* in,
+                                                      const AVOutputFormat* format) {
+  const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
+  if (!encoder) throw RuntimeError("this FFmpeg has no aac encoder");
+  return std::unique_ptr<AudioConverter>(new AudioConverter(in, encoder, true, format));
+}
+
+std::unique_ptr<AudioConverter> AudioConverter::Silence(const AVStream* in, const AVCodec* encoder,
+                                                        const AVOutputFormat* format) {
+  return std::unique_ptr<AudioConverter>(new AudioConverter(in, encoder, false, format));
+}
+
+AudioConverter::AudioConverter(const AVStream* in, const AVCodec* encoder, bool decode,
+                               const AVOutputFormat* format)
     : inTimeBase_(in->time_base), decoded_(NewAvFrame()), pkt_(NewAvPacket()) {
   const char* name = avcodec_get_name(in->codecpar->codec_id);
-  const AVCodec* decoder = avcodec_find_decoder(in->codecpar->codec_id);
-  const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
-  if (!decoder) throw RuntimeError(std::string("no decoder for the ") + name + " audio");
-  if (!encoder) throw RuntimeError("this FFmpeg has no aac encoder");
-  dec_.reset(avcodec_alloc_context3(decoder));
+  const std::string as = std::string(" audio as ") + avcodec_get_name(encoder->id);
   enc_.reset(avcodec_alloc_context3(encoder));
-  if (!dec_ || !enc_) throw std::bad_alloc();
-  avcodec_parameters_to_context(dec_.get(), in->codecpar);
-  dec_->pkt_timebase = in->time_base;
-  int err = avcodec_open2(dec_.get(), decoder, nullptr);
-  if (err < 0)
-    throw RuntimeError(std::string("cannot decode the ") + name + " audio: " + AvErrorText(err));
+  if (!enc_) throw std::bad_alloc();
+  int err = 0;
+  AVSampleFormat inFormat = static_cast<AVSampleFormat>(in->codecpar->format);
+  int inRate = in->codecpar->sample_rate;
+  const AVChannelLayout* inLayout = &in->codecpar->ch_layout;
+  if (decode) {
+    const AVCodec* decoder = avcodec_find_decoder(in->codecpar->codec_id);
+    if (!decoder) throw RuntimeError(std::string("no decoder for the ") + name + " audio");
+    dec_.reset(avcodec_alloc_context3(decoder));
+    if (!dec_) throw std::bad_alloc();
+    avcodec_parameters_to_context(dec_.get(), in->codecpar);
+    dec_->pkt_timebase = in->time_base;
+    if ((err = avcodec_open2(dec_.get(), decoder, nullptr)) < 0)
+      throw RuntimeError(std::string("cannot decode the ") + name + " audio: " + AvErrorText(err));
+    inFormat = dec_->sample_fmt;
+    inRate = dec_->sample_rate;
+    inLayout = &dec_->ch_layout;
+  }
+  if (inRate <= 0 || inLayout->nb_channels <= 0)
+    throw RuntimeError(std::string("the ") + name + " audio has no rate or channels");
 
-  enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  enc_->sample_rate = RateFor(encoder, dec_->sample_rate);
-  enc_->ch_layout = LayoutFor(encoder, dec_->ch_layout);
-  enc_->bit_rate = 64000LL * enc_->ch_layout.nb_channels;
+  enc_->sample_fmt = FormatFor(encoder, inFormat);
+  enc_->sample_rate = RateFor(encoder, inRate);
+  enc_->ch_layout = LayoutFor(encoder, *inLayout);
+  if (encoder->id == AV_CODEC_ID_AAC) enc_->bit_rate = 64000LL * enc_->ch_layout.nb_channels;
+  if (enc_->sample_fmt == inFormat) enc_->bits_per_raw_sample = in->codecpar->bits_per_raw_sample;
   enc_->time_base = AVRational{1, enc_->sample_rate};
   enc_->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (out->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (format->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((err = avcodec_open2(enc_.get(), encoder, nullptr)) < 0)
-    throw RuntimeError(std::string("cannot encode the ") + name +
-                       " audio as AAC: " + AvErrorText(err));
-  changes_ = RateChange(encoder, dec_->sample_rate, enc_->sample_rate);
+    throw RuntimeError(std::string("cannot encode the ") + name + as + ": " + AvErrorText(err));
+  changes_ = RateChange(encoder, inRate, enc_->sample_rate);
+  if (!decode) return;
 
   if ((err = swr_alloc_set_opts2(&swr_, &enc_->ch_layout, enc_->sample_fmt, enc_->sample_rate,
                                  &dec_->ch_layout, dec_->sample_fmt, dec_->sample_rate, 0,
                                  nullptr)) < 0 ||
       (err = swr_init(swr_)) < 0)
     throw RuntimeError(std::string("cannot convert the ") + name + " audio: " + AvErrorText(err));
-  fifo_ = av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels,
-                              enc_->frame_size > 0 ? enc_->frame_size : 1024);
+  fifo_ = av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels, FrameSize());
   if (!fifo_) throw std::bad_alloc();
-
-  stream_ = avformat_new_stream(out, nullptr);
-  if (!stream_) throw std::bad_alloc();
-  avcodec_parameters_from_context(stream_->codecpar, enc_.get());
-  stream_->time_base = enc_->time_base;
 }
+
+void AudioConverter::Attach(AVStream* st) {
+  Parameters(st->codecpar);
+  st->time_base = enc_->time_base;
+  streamIndex_ = st->index;
+}
+
+void AudioConverter::Parameters(AVCodecParameters* par) const {
+  if (avcodec_parameters_from_context(par, enc_.get()) < 0) throw std::bad_alloc();
+  par->codec_tag = 0;
+}
+
+int AudioConverter::FrameSize() const { return enc_->frame_size > 0 ? enc_->frame_size : 1024; }
 
 AudioConverter::~AudioConverter() {
   swr_free(&swr_);
@@ -160,15 +199,14 @@ AVPacket* AudioConverter::NextPacket(bool last) {
   for (;;) {
     int err = avcodec_receive_packet(enc_.get(), pkt_.get());
     if (err >= 0) {
-      pkt_->stream_index = stream_->index;
-      av_packet_rescale_ts(pkt_.get(), enc_->time_base, stream_->time_base);
+      pkt_->stream_index = streamIndex_;
       return pkt_.get();
     }
     if (err == AVERROR_EOF) return nullptr;
     if (err != AVERROR(EAGAIN))
       throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
-    const int frameSize = enc_->frame_size > 0 ? enc_->frame_size : 1024;
-    const int available = av_audio_fifo_size(fifo_);
+    const int frameSize = FrameSize();
+    const int available = fifo_ ? av_audio_fifo_size(fifo_) : 0;
     if (available >= frameSize || (last && available > 0)) {
       FramePtr frame = NewAvFrame();
       frame->nb_samples = std::min(available, frameSize);
@@ -176,7 +214,7 @@ AVPacket* AudioConverter::NextPacket(bool last) {
       frame->sample_rate = enc_->sample_rate;
       av_channel_layout_copy(&frame->ch_layout, &enc_->ch_layout);
       if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
-      av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame->data), frame->nb_samples);
+      av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
       frame->pts = nextPts_;
       nextPts_ += frame->nb_samples;
       if ((err = avcodec_send_frame(enc_.get(), frame.get())) < 0)
@@ -188,6 +226,34 @@ AVPacket* AudioConverter::NextPacket(bool last) {
     flushedEncoder_ = true;
     avcodec_send_frame(enc_.get(), nullptr);
   }
+}
+
+AVPacket* AudioConverter::ReceivePacket() {
+  const int err = avcodec_receive_packet(enc_.get(), pkt_.get());
+  if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return nullptr;
+  if (err < 0) throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
+  pkt_->stream_index = streamIndex_;
+  return pkt_.get();
+}
+
+int AudioConverter::SendSilentFrame(int64_t pts, int64_t left) {
+  // A short last frame where the encoder takes one; a whole one (a little more silence) where
+  // it takes only whole frames.
+  const bool wholeOnly =
+      enc_->frame_size > 0 && !(enc_->codec->capabilities &
+                                (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME));
+  const int n = wholeOnly ? FrameSize() : static_cast<int>(std::min<int64_t>(FrameSize(), left));
+  FramePtr frame = NewAvFrame();
+  frame->nb_samples = n;
+  frame->format = enc_->sample_fmt;
+  frame->sample_rate = enc_->sample_rate;
+  av_channel_layout_copy(&frame->ch_layout, &enc_->ch_layout);
+  if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+  av_samples_set_silence(frame->extended_data, 0, n, enc_->ch_layout.nb_channels, enc_->sample_fmt);
+  frame->pts = pts;
+  const int err = avcodec_send_frame(enc_.get(), frame.get());
+  if (err < 0) throw RuntimeError("encoding the audio failed: " + AvErrorText(err));
+  return n;
 }
 
 }  // namespace tinct::cli

@@ -137,8 +137,8 @@ bool Ffv1Grid(int width, int height, int count, int* columns, int* rows) {
 // avformat_query_codec passes codecs the muxer then refuses when writing the header (FLAC,
 // Opus and TrueHD in MP4 and MOV, which FFmpeg calls experimental there), so the header is
 // written once for that stream alone, into memory that is thrown away.
-bool MuxerTakes(const AVOutputFormat* format, const AVStream* in) {
-  if (avformat_query_codec(format, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) return false;
+bool MuxerTakes(const AVOutputFormat* format, const AVCodecParameters* par, AVRational timeBase) {
+  if (avformat_query_codec(format, par->codec_id, FF_COMPLIANCE_NORMAL) != 1) return false;
   struct Sink {
     static int Write(void* opaque, uint8_t*, int size) {
       auto* pos = static_cast<int64_t*>(opaque);
@@ -161,9 +161,9 @@ bool MuxerTakes(const AVOutputFormat* format, const AVStream* in) {
              : nullptr;
   bool takes = false;
   AVStream* st = io ? avformat_new_stream(f, nullptr) : nullptr;
-  if (st && avcodec_parameters_copy(st->codecpar, in->codecpar) >= 0) {
+  if (st && avcodec_parameters_copy(st->codecpar, par) >= 0) {
     st->codecpar->codec_tag = 0;
-    st->time_base = in->time_base;
+    st->time_base = timeBase;
     f->pb = io;
     takes = avformat_write_header(f, nullptr) >= 0;
   }
@@ -279,36 +279,43 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   video_->r_frame_rate = props.frameRate;
 
   if (input) {
+    input_ = input;
     copyMap_.assign(input->nb_streams, -1);
     copyTimeBase_.assign(input->nb_streams, AVRational{1, 1});
     convert_.resize(input->nb_streams);
+    heard_.assign(input->nb_streams, false);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-      const AVCodecParameters* par = input->streams[i]->codecpar;
+      const AVStream* st = input->streams[i];
+      const AVCodecParameters* par = st->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
       const std::string name = std::string(avcodec_get_name(par->codec_id)) + " audio";
-      if (plan.audio && !MuxerTakes(fmt_->oformat, input->streams[i]) &&
-          par->codec_id != AV_CODEC_ID_AAC &&
+      const bool takes = plan.audio && MuxerTakes(fmt_->oformat, par, st->time_base);
+      if (plan.audio && !takes && par->codec_id != AV_CODEC_ID_AAC &&
           avformat_query_codec(fmt_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1) {
         // What a player of this container expects rather than no sound: AAC.
         try {
-          convert_[i] = std::make_unique<AudioConverter>(input->streams[i], fmt_);
-          const std::string& changes = convert_[i]->Changes();
-          converted_.push_back(changes.empty() ? name : name + " (" + changes + ")");
+          std::unique_ptr<AudioConverter> aac = AudioConverter::ToAac(st, fmt_->oformat);
+          AVStream* out = avformat_new_stream(fmt_, nullptr);
+          if (!out) throw std::bad_alloc();
+          aac->Attach(out);
+          converted_.push_back(aac->Changes().empty() ? name : name + " (" + aac->Changes() + ")");
+          convert_[i] = std::move(aac);
         } catch (const RuntimeError&) {
           dropped_.push_back(name);
         }
         continue;
       }
-      if (!plan.audio || !MuxerTakes(fmt_->oformat, input->streams[i])) {
+      if (!takes) {
         dropped_.push_back(name);
         continue;
       }
       AVStream* out = avformat_new_stream(fmt_, nullptr);
+      if (!out) throw std::bad_alloc();
       avcodec_parameters_copy(out->codecpar, par);
       out->codecpar->codec_tag = 0;
-      out->time_base = input->streams[i]->time_base;
+      out->time_base = st->time_base;
       copyMap_[i] = out->index;
-      copyTimeBase_[i] = input->streams[i]->time_base;
+      copyTimeBase_[i] = st->time_base;
     }
   }
 
@@ -316,12 +323,131 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
     if ((err = avio_open(&fmt_->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
       throw RuntimeError("cannot write '" + url + "': " + AvErrorText(err));
   }
+}
+
+void MediaOutput::WriteHeaderLocked() {
   AVDictionary* muxOpts = nullptr;
-  if (plan.kind == OutputKind::Image) av_dict_set(&muxOpts, "update", "1", 0);
-  err = avformat_write_header(fmt_, &muxOpts);
+  if (plan_.kind == OutputKind::Image) av_dict_set(&muxOpts, "update", "1", 0);
+  const int err = avformat_write_header(fmt_, &muxOpts);
   av_dict_free(&muxOpts);
   if (err < 0)
-    throw RuntimeError("cannot write the " + plan.muxer + " header: " + AvErrorText(err));
+    throw RuntimeError("cannot write the " + plan_.muxer + " header: " + AvErrorText(err));
+  headerWritten_ = true;
+  while (!held_.empty()) {
+    std::pair<PacketPtr, AVRational> held = std::move(held_.front());
+    held_.pop_front();
+    MuxLocked(held.first.get(), held.second);
+  }
+}
+
+void MediaOutput::Mux(AVPacket* packet, AVRational from) {
+  std::lock_guard<std::mutex> lock(mux_);
+  MuxLocked(packet, from);
+}
+
+void MediaOutput::MuxLocked(AVPacket* packet, AVRational from) {
+  if (!headerWritten_) {
+    if (awaitAudio_) {
+      PacketPtr held = NewAvPacket();
+      if (av_packet_ref(held.get(), packet) < 0) throw std::bad_alloc();
+      av_packet_unref(packet);
+      held_.emplace_back(std::move(held), from);
+      return;
+    }
+    WriteHeaderLocked();
+  }
+  // Rescaled only now: writing the header may have changed the stream's time base.
+  av_packet_rescale_ts(packet, from, fmt_->streams[packet->stream_index]->time_base);
+  const int err = av_interleaved_write_frame(fmt_, packet);
+  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+}
+
+bool MediaOutput::AllAudioHeardLocked() const {
+  for (size_t i = 0; i < heard_.size(); ++i)
+    if ((copyMap_[i] >= 0 || convert_[i]) && !heard_[i]) return false;
+  return true;
+}
+
+void MediaOutput::AwaitAudio() {
+  std::lock_guard<std::mutex> lock(mux_);
+  awaitAudio_ = !headerWritten_ && !AllAudioHeardLocked();
+}
+
+std::unique_ptr<AudioConverter> MediaOutput::SilenceFor(unsigned input, AVStream* out) const {
+  // In the stream's own codec where FFmpeg encodes it and the container takes what comes out;
+  // else as AAC.
+  const AVStream* in = input_->streams[input];
+  const AVCodec* encoders[] = {avcodec_find_encoder(in->codecpar->codec_id),
+                               avcodec_find_encoder_by_name("aac")};
+  for (const AVCodec* encoder : encoders) {
+    if (!encoder || (encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)) continue;
+    std::unique_ptr<AudioConverter> silence;
+    try {
+      silence = AudioConverter::Silence(in, encoder, fmt_->oformat);
+    } catch (const RuntimeError&) {
+      continue;
+    }
+    std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters*)> par(
+        avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+    if (!par) throw std::bad_alloc();
+    silence->Parameters(par.get());
+    if (!MuxerTakes(fmt_->oformat, par.get(), silence->TimeBase())) continue;
+    silence->Attach(out);
+    return silence;
+  }
+  throw RuntimeError(std::string("cannot write the silence of the ") +
+                     avcodec_get_name(in->codecpar->codec_id) +
+                     " audio, which starts after the last frame kept");
+}
+
+void MediaOutput::AudioEnded(int64_t start, int64_t end) {
+  std::lock_guard<std::mutex> lock(mux_);
+  if (headerWritten_ || !awaitAudio_) return;
+  // A track with no packets is one that players and probes take for broken; the input has
+  // nothing to play there, so the track gets silence for the frames kept, which is what a run
+  // without -n would play over them, and keeps the streams a run without -n would write.
+  std::deque<std::pair<PacketPtr, AVRational>> silence;
+  for (size_t i = 0; i < heard_.size(); ++i) {
+    if (heard_[i] || (copyMap_[i] < 0 && !convert_[i])) continue;
+    std::unique_ptr<AudioConverter> own;
+    AudioConverter* c = convert_[i].get();
+    if (!c) c = (own = SilenceFor(static_cast<unsigned>(i), fmt_->streams[copyMap_[i]])).get();
+    const AVRational tb = c->TimeBase();
+    const int64_t from = start == AV_NOPTS_VALUE ? 0 : start;
+    const int64_t samples = std::max<int64_t>(1, av_rescale_q(end - from, inTimeBase_, tb));
+    c->WriteSilence(av_rescale_q(from, inTimeBase_, tb), samples, [&](AVPacket* p) {
+      // FLAC's last packet is empty, a carrier of the final stream header, which NUT would
+      // store as a packet of nothing.
+      if (p->size == 0) {
+        av_packet_unref(p);
+        return;
+      }
+      PacketPtr kept = NewAvPacket();
+      if (av_packet_ref(kept.get(), p) < 0) throw std::bad_alloc();
+      av_packet_unref(p);
+      silence.emplace_back(std::move(kept), tb);
+    });
+    copyMap_[i] = -1;  // nothing more of it is written
+    convert_[i].reset();
+  }
+  // The held packets and the silence in time order, for the muxer to interleave.
+  auto at = [](const std::pair<PacketPtr, AVRational>& p) {
+    return p.first->dts != AV_NOPTS_VALUE ? p.first->dts : p.first->pts;
+  };
+  std::deque<std::pair<PacketPtr, AVRational>> merged;
+  while (!held_.empty() || !silence.empty()) {
+    const bool takeHeld =
+        silence.empty() ||
+        (!held_.empty() && (at(held_.front()) == AV_NOPTS_VALUE ||
+                            av_compare_ts(at(held_.front()), held_.front().second,
+                                          at(silence.front()), silence.front().second) <= 0));
+    std::deque<std::pair<PacketPtr, AVRational>>& from = takeHeld ? held_ : silence;
+    merged.push_back(std::move(from.front()));
+    from.pop_front();
+  }
+  held_ = std::move(merged);
+  awaitAudio_ = false;
+  WriteHeaderLocked();
 }
 
 MediaOutput::~MediaOutput() { CloseFormat(); }
@@ -340,10 +466,7 @@ void MediaOutput::Drain() {
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
     if (err < 0) throw RuntimeError("encoding failed: " + AvErrorText(err));
     pkt_->stream_index = video_->index;
-    av_packet_rescale_ts(pkt_.get(), enc_->time_base, video_->time_base);
-    std::lock_guard<std::mutex> lock(mux_);
-    err = av_interleaved_write_frame(fmt_, pkt_.get());
-    if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+    Mux(pkt_.get(), enc_->time_base);
   }
 }
 
@@ -366,10 +489,7 @@ bool MediaOutput::WriteAsRawPacket(AVFrame* frame) {
   pkt->flags |= AV_PKT_FLAG_KEY;
   pkt->pts = pkt->dts = frame->pts;
   pkt->stream_index = video_->index;
-  av_packet_rescale_ts(pkt.get(), enc_->time_base, video_->time_base);
-  std::lock_guard<std::mutex> lock(mux_);
-  int err = av_interleaved_write_frame(fmt_, pkt.get());
-  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+  Mux(pkt.get(), enc_->time_base);
   return true;
 }
 
@@ -397,26 +517,22 @@ void MediaOutput::WriteVideo(AVFrame* frame) {
 }
 
 void MediaOutput::WriteCopied(AVPacket* packet) {
-  if (packet->stream_index < 0 || packet->stream_index >= static_cast<int>(copyMap_.size())) return;
-  if (AudioConverter* c = convert_[packet->stream_index].get()) {
-    c->Convert(packet, [this](AVPacket* p) { WriteConverted(p); });
+  const int in = packet->stream_index;
+  if (in < 0 || in >= static_cast<int>(copyMap_.size())) return;
+  AudioConverter* c = convert_[in].get();
+  if (!c && copyMap_[in] < 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mux_);
+    heard_[in] = true;
+    if (awaitAudio_ && AllAudioHeardLocked()) awaitAudio_ = false;
+  }
+  if (c) {
+    c->Convert(packet, [this, c](AVPacket* p) { Mux(p, c->TimeBase()); });
     return;
   }
-  int out = copyMap_[packet->stream_index];
-  if (out < 0) return;
-  AVRational from = copyTimeBase_[packet->stream_index];
-  packet->stream_index = out;
-  av_packet_rescale_ts(packet, from, fmt_->streams[out]->time_base);
+  packet->stream_index = copyMap_[in];
   packet->pos = -1;
-  std::lock_guard<std::mutex> lock(mux_);
-  int err = av_interleaved_write_frame(fmt_, packet);
-  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
-}
-
-void MediaOutput::WriteConverted(AVPacket* packet) {
-  std::lock_guard<std::mutex> lock(mux_);
-  int err = av_interleaved_write_frame(fmt_, packet);
-  if (err < 0) throw RuntimeError("writing the output failed: " + AvErrorText(err));
+  Mux(packet, copyTimeBase_[in]);
 }
 
 void MediaOutput::Finish() {
@@ -426,8 +542,12 @@ void MediaOutput::Finish() {
   if (err < 0 && err != AVERROR_EOF) throw RuntimeError("encoding failed: " + AvErrorText(err));
   Drain();
   for (const std::unique_ptr<AudioConverter>& c : convert_)
-    if (c) c->Finish([this](AVPacket* p) { WriteConverted(p); });
+    if (c) c->Finish([this, &c](AVPacket* p) { Mux(p, c->TimeBase()); });
   std::lock_guard<std::mutex> lock(mux_);
+  if (!headerWritten_) {
+    awaitAudio_ = false;
+    WriteHeaderLocked();
+  }
   if ((err = av_write_trailer(fmt_)) < 0)
     throw RuntimeError("finishing the output failed: " + AvErrorText(err));
   if (fmt_->pb && !(fmt_->oformat->flags & AVFMT_NOFILE)) {

@@ -1,9 +1,11 @@
 // The output: container and encoder chosen by the output name, audio stream-copied.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/audio_convert.h"
@@ -40,8 +42,9 @@ int Ffv1Slices(int width, int height);
 
 class MediaOutput {
  public:
-  // Opens `url` and writes the header, so that packets of copied streams can be written
-  // from the first one read. `input` supplies the audio streams to copy (may be null).
+  // Opens `url` and sets up the streams; `input` supplies the audio streams to copy (may be
+  // null). The header is written with the first packet, or, after AwaitAudio, once the audio
+  // streams are settled.
   MediaOutput(const OutputPlan& plan, const std::string& url, const VideoProps& props,
               AVFormatContext* input, int encoderThreads);
   ~MediaOutput();
@@ -52,6 +55,12 @@ class MediaOutput {
   void WriteVideo(AVFrame* frame);
   // A packet of an input stream; dropped unless that stream is copied. Thread-safe with WriteVideo.
   void WriteCopied(AVPacket* packet);
+  // For a run that keeps only part of the input (-n): the header waits, and packets are held,
+  // until every audio stream has had a packet or AudioEnded is called.
+  void AwaitAudio();
+  // No more audio packets come. An audio stream that had none gets silence from `start` to
+  // `end` (input video time base) in place of a track with nothing in it. Thread-safe.
+  void AudioEnded(int64_t start, int64_t end);
   // Flushes the encoder and writes the trailer.
   void Finish();
   // Names of input streams that could not go into this container.
@@ -66,10 +75,16 @@ class MediaOutput {
   void CloseFormat();
   void Drain();
   bool WriteAsRawPacket(AVFrame* frame);
-  void WriteConverted(AVPacket* packet);
+  // Every packet goes to the muxer through here: `from` is the time base its timestamps are in.
+  void Mux(AVPacket* packet, AVRational from);
+  void MuxLocked(AVPacket* packet, AVRational from);  // mux_ held
+  void WriteHeaderLocked();                           // mux_ held; then the held packets
+  bool AllAudioHeardLocked() const;
+  std::unique_ptr<AudioConverter> SilenceFor(unsigned input, AVStream* out) const;
 
   OutputPlan plan_;
   AVFormatContext* fmt_ = nullptr;
+  const AVFormatContext* input_ = nullptr;
   CodecContextPtr enc_;
   AVStream* video_ = nullptr;
   AVRational inTimeBase_;
@@ -77,9 +92,12 @@ class MediaOutput {
   std::vector<AVRational> copyTimeBase_;
   std::vector<std::string> dropped_, converted_;
   std::vector<std::unique_ptr<AudioConverter>>
-      convert_;  // by input stream index; null: not converted
+      convert_;              // by input stream index; null: not converted
+  std::vector<bool> heard_;  // by input stream index: a packet of it reached the output
   PacketPtr pkt_;
   std::mutex mux_;
+  bool awaitAudio_ = false, headerWritten_ = false;
+  std::deque<std::pair<PacketPtr, AVRational>> held_;  // until the header is written
   int64_t lastPts_ = AV_NOPTS_VALUE;
   bool finished_ = false;
 };

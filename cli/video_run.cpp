@@ -31,6 +31,9 @@ class FrameServer::VideoRun {
         capacity_(server.threads_ + 3) {}
 
   int64_t Run() {
+    // Whether audio plays before the cut is known only once the cut is: until then the header,
+    // which names the audio streams, waits.
+    if (maxFrames_ >= 0) out_.AwaitAudio();
     WorkerThreads threads(static_cast<size_t>(s_.threads_) + 1, StackForChain(s_.applied_.Calls()));
     if (!threads.Start([this] { Read(); })) throw RuntimeError(threads.Error());
     // As many workers as can be had, at least one: fewer only take longer.
@@ -72,9 +75,10 @@ class FrameServer::VideoRun {
       AudioTrim audio(in.Format(), in.VideoStream(), maxFrames_ >= 0,
                       [this](AVPacket* pkt) { out_.WriteCopied(pkt); });
       auto onOther = [&](AVPacket* pkt) { audio.Packet(pkt); };
-      int64_t lastPts = AV_NOPTS_VALUE;
+      int64_t firstPts = AV_NOPTS_VALUE, lastPts = AV_NOPTS_VALUE;
       bool cut = false;
-      for (int64_t n = 0;; ++n) {
+      int64_t n = 0;
+      for (;; ++n) {
         if (maxFrames_ >= 0 && n == maxFrames_) {
           cut = lastPts != AV_NOPTS_VALUE;
           break;
@@ -84,7 +88,10 @@ class FrameServer::VideoRun {
         if (!f) break;
         if (n >= INT_MAX) throw RuntimeError("input has more frames than a clip can hold");
         f->pts = f->best_effort_timestamp;
-        if (f->pts != AV_NOPTS_VALUE) audio.KeptFrame(lastPts = f->pts);
+        if (f->pts != AV_NOPTS_VALUE) {
+          if (firstPts == AV_NOPTS_VALUE) firstPts = f->pts;
+          audio.KeptFrame(lastPts = f->pts);
+        }
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [&] { return stop_ || inFlight_ < capacity_; });
         if (stop_) return;
@@ -93,15 +100,19 @@ class FrameServer::VideoRun {
         ++total_;
         cv_.notify_all();
       }
+      const VideoProps& p = in.Props();
+      const int64_t frameStep =
+          std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase));
+      // The end of the last kept frame; for untimed frames, as many frames at the nominal rate.
+      const int64_t end = lastPts != AV_NOPTS_VALUE ? lastPts + frameStep : n * frameStep;
       if (cut) {
         // Audio stored after the last kept frame may still start before its end.
-        const VideoProps& p = in.Props();
-        audio.Cut(lastPts +
-                  std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase)));
+        audio.Cut(end);
         in.ReadPackets([&](AVPacket* pkt) { return !Interrupted() && audio.ReadOn(pkt); });
       } else {
         audio.Flush();
       }
+      out_.AudioEnded(lastPts != AV_NOPTS_VALUE ? firstPts : 0, end);
       std::lock_guard<std::mutex> lock(m_);
       inputDone_ = true;
       cv_.notify_all();

@@ -1,5 +1,6 @@
 // Media at the edges: frames a pixel wide, pixel shapes, long names, folders with a % in
-// them, the largest float, a long chain on a still, audio at rates AAC does not take.
+// them, the largest float, a long chain on a still, audio at rates AAC does not take and audio
+// that starts after the last frame kept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -209,6 +210,55 @@ TEST_P(AacRate, TheNoteSaysWhatTheRateBecame) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AacRate, ::testing::ValuesIn(kRates),
                          [](const ::testing::TestParamInfo<RateCase>& info) {
+                           return CaseName(info.param.what);
+                         });
+
+struct LateAudioCase {
+  const char* what;
+  const char* codec;  // of the source's audio, which starts 1 s after its video
+  const char* output;
+  const char* written;  // the output's audio codec
+};
+
+void PrintTo(const LateAudioCase& c, std::ostream* os) { *os << c.what; }
+
+const LateAudioCase kLateAudio[] = {
+    {"FLAC into Matroska", "flac", "o.mkv", "flac"},
+    {"Vorbis into Matroska", "libvorbis", "o.mkv", "vorbis"},
+    {"AAC into MP4", "aac", "o.mp4", "aac"},
+    {"FLAC into MP4, converted", "flac", "o.mp4", "aac"},
+    {"PCM into NUT", "pcm_s16le", "o.nut", "pcm_s16le"},
+};
+
+class LateAudio : public ::testing::TestWithParam<LateAudioCase> {};
+
+// -n 5 keeps 0.2 s of a clip whose sound starts at 1 s: the audio track is kept, as a run
+// without -n keeps it, and holds silence for those 0.2 s (which is what the clip plays there)
+// instead of no packets at all.
+TEST_P(LateAudio, FramesLimitBeforeTheSoundStartsWritesSilence) {
+  const LateAudioCase& c = GetParam();
+  TempDir dir;
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=48000", "-t", "2", "-af", "asetpts=PTS+1/TB", "-c:v",
+          "ffv1", "-c:a", c.codec, dir / "in.mkv"});
+  const RunResult r = Tinct({"-q", "-n", "5", dir / "in.mkv", dir / c.output, "Tinctora"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ffprobe({"-count_packets", "-show_entries", "stream=codec_type,nb_read_packets", "-of",
+                     "csv=p=0", dir / c.output})
+                .substr(0, 8),
+            "video,5\n");
+  const std::string audio =
+      Ffprobe({"-select_streams", "a", "-count_packets", "-show_entries",
+               "stream=codec_name,nb_read_packets", "-of", "csv=p=0", dir / c.output});
+  ASSERT_EQ(audio.substr(0, audio.find(',') + 1), std::string(c.written) + ",") << audio;
+  EXPECT_GT(std::atoi(audio.c_str() + audio.find(',') + 1), 0) << audio;
+  const Sound sound = SoundOf(dir / c.output);
+  EXPECT_NEAR(static_cast<double>(sound.samples), 9600.0, 2048.0);
+  EXPECT_EQ(sound.peak, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateAudio, ::testing::ValuesIn(kLateAudio),
+                         [](const ::testing::TestParamInfo<LateAudioCase>& info) {
                            return CaseName(info.param.what);
                          });
 
