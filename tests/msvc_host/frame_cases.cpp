@@ -25,10 +25,11 @@ bool Selected(Bytes which, int x, int rowSize, int step) {
 int Differences(const VideoFrame* frame, const SourceClip& source, int n, Bytes which,
                 Text* where) {
   const int step = source.options.vi.IsRGB32() ? 4 : 3;
+  const int rowBytes = frame->GetPitch() < 0 ? -frame->GetPitch() : frame->GetPitch();
   int count = 0;
   for (int y = 0; y < frame->GetHeight(); ++y) {
     const BYTE* row = frame->GetReadPtr() + y * frame->GetPitch();
-    for (int x = 0; x < frame->GetPitch(); ++x) {
+    for (int x = 0; x < rowBytes; ++x) {
       if (!Selected(which, x, frame->GetRowSize(), step) || row[x] == source.ExpectedByte(n, y, x))
         continue;
       if (count++ == 0)
@@ -60,7 +61,12 @@ int ChangedPixels(const VideoFrame* frame, const SourceClip& source, int n) {
 const char* PixelTypeName(int pixelType) { return pixelType == CS_BGR24 ? "RGB24" : "RGB32"; }
 
 constexpr int kRgbTypes[] = {CS_BGR24, CS_BGR32};
-constexpr bool kExclusiveThenShared[] = {false, true};
+
+// Exclusive then shared frames, top-down, then bottom-up as FlipVertical hands them on.
+struct Run {
+  bool shared, bottomUp;
+};
+constexpr Run kRuns[] = {{false, false}, {true, false}, {false, true}, {true, true}};
 
 struct Bgr {
   BYTE b, g, r;
@@ -90,17 +96,20 @@ void WritableCase(Session& s) {
   const NumberArg numbers[4] = {I(120), F(1.5f), kNo, kNo};
   for (const char* function : kFunctions) {
     for (const int pixelType : kRgbTypes) {
-      PVideoFrame inPlace[2];  // the exclusive run's output, which the shared run must equal
-      for (const bool shared : kExclusiveThenShared) {
+      PVideoFrame inPlace[2];  // the first exclusive run's output, which the others must equal
+      for (const Run run : kRuns) {
+        const bool shared = run.shared;
         SourceOptions options;
         options.vi = MakeVideoInfo(37, 9, pixelType, 2);  // odd width: the pitch has padding
         options.seed = 11;
         options.shared = shared;
+        options.bottomUp = run.bottomUp;
         SourceClip* source = new SourceClip(options);
         const PClip held(source);
-        const Text label("%s on %s %s frames",
+        const Text label("%s on %s %s %s frames",
                          static_cast<const char*>(CallText(function, numbers, nullptr)),
-                         shared ? "shared" : "exclusive", PixelTypeName(pixelType));
+                         shared ? "shared" : "exclusive", run.bottomUp ? "bottom-up" : "top-down",
+                         PixelTypeName(pixelType));
         Created made(s, CallArgs(function, source, numbers, nullptr));
         IClip* filter = made.FilterOf(static_cast<const char*>(label));
         if (!filter) continue;
@@ -141,7 +150,12 @@ void WritableCase(Session& s) {
             Check(original->vfb->sequence_number > source->lastFrameSequence,
                   "%s: the buffer's sequence_number stayed %ld: not written through GetWritePtr",
                   static_cast<const char*>(what), original->vfb->sequence_number);
-            inPlace[n] = out;
+            if (inPlace[n].get())
+              Check(SameRows(out, inPlace[n]),
+                    "%s: the output differs from the top-down frame's output",
+                    static_cast<const char*>(what));
+            else
+              inPlace[n] = out;
           }
           if (!Check(out->GetRowSize() == options.vi.RowSize() &&
                          out->GetHeight() == options.vi.height,

@@ -109,10 +109,14 @@ bool __stdcall HostEnvironment::MakeWritable(PVideoFrame* pvf) {
   if (!IsHostFrame(frame))
     Abort("MakeWritable was given %p, not a frame of the host's", static_cast<void*>(frame));
   if (frame->IsWritable()) return false;
-  // Whole rows, padding included, into a new frame of the same geometry.
+  // Whole rows, padding included, into a new top-down frame of the same geometry; row by row, as
+  // the host's BitBlt, so a bottom-up frame (negative pitch) is copied as well.
   PVideoFrame copy = NewFrame(frame->GetRowSize(), frame->GetHeight());
-  memcpy(copy->GetWritePtr(), frame->GetReadPtr(),
-         static_cast<unsigned>(frame->GetPitch()) * static_cast<unsigned>(frame->GetHeight()));
+  BYTE* to = copy->GetWritePtr();
+  const int pitch = frame->GetPitch(), rowBytes = pitch < 0 ? -pitch : pitch;
+  for (int y = 0; y < frame->GetHeight(); ++y)
+    memcpy(to + y * copy->GetPitch(), frame->GetReadPtr() + y * pitch,
+           static_cast<unsigned>(rowBytes < copy->GetPitch() ? rowBytes : copy->GetPitch()));
   *pvf = copy;
   ++makeWritableCopies;
   return true;

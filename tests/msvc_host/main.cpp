@@ -22,6 +22,16 @@ const Case kCases[] = {
     {"fps", msvc_host::TimingCase},  // a measurement for bench/host_fps.sh, not a CTest
 };
 
+// A crash on a thread the plugin started itself (its row pool) is outside every guarded call;
+// wine would end the process with status 0 and its unflushed failures unprinted.
+long __stdcall CrashOnAnotherThread(ExceptionPointers* e) {
+  const msvc_host::Text text("crash outside the guarded calls: exception 0x%08lx at %p\n",
+                             e->record->code, e->record->address);
+  _write(2, text, strlen(text));
+  TerminateProcess(GetCurrentProcess(), 3);
+  return kExceptionExecuteHandler;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +45,7 @@ int main(int argc, char** argv) {
     printf("\n");
     return 2;
   }
+  SetUnhandledExceptionFilter(CrashOnAnotherThread);
   BeginCase(chosen->name);
   Session session = StartSession(argv[1]);
   chosen->run(session);

@@ -66,13 +66,18 @@ PVideoFrame __stdcall SourceClip::GetFrame(int n, IScriptEnvironment* env) {
     return cache[n];
   }
   PVideoFrame frame = NewFrame(options.vi.RowSize(), options.vi.height);
+  if (options.bottomUp) {
+    frame->offset += (options.vi.height - 1) * frame->pitch;
+    frame->pitch = -frame->pitch;
+  }
   BYTE* p = frame->GetWritePtr();
   const int pitch = frame->GetPitch();
+  const int rowBytes = pitch < 0 ? -pitch : pitch;  // padding included
   if (options.content == Content::kAllColours) {
     // ExpectedByte's bytes, a colour at a time: 48 MiB is worth the shortcut.
     for (int y = 0; y < options.vi.height; ++y) {
       BYTE* row = p + y * pitch;
-      memset(row, 0, static_cast<unsigned>(pitch));
+      memset(row, 0, static_cast<unsigned>(rowBytes));
       for (unsigned x = 0, colour = static_cast<unsigned>(y) * 4096; x < 4096; ++x, ++colour) {
         row[3 * x] = static_cast<BYTE>(colour);
         row[3 * x + 1] = static_cast<BYTE>(colour >> 8);
@@ -81,7 +86,7 @@ PVideoFrame __stdcall SourceClip::GetFrame(int n, IScriptEnvironment* env) {
     }
   } else {
     for (int y = 0; y < options.vi.height; ++y)
-      for (int x = 0; x < pitch; ++x) p[y * pitch + x] = ExpectedByte(n, y, x);
+      for (int x = 0; x < rowBytes; ++x) p[y * pitch + x] = ExpectedByte(n, y, x);
   }
   if (options.shared) cache[n] = frame;
   lastFrame = frame.get();

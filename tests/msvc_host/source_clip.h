@@ -19,6 +19,9 @@ struct SourceOptions {
   // Keep every frame and hand out a second reference to it, as a cache does (refcount 2);
   // otherwise every request gets a fresh frame held only by the caller.
   bool shared = false;
+  // Rows bottom-up, as FlipVertical hands a frame on: the record starts at the last row in
+  // memory and its pitch is negative; rows y and bytes x are counted from the top as usual.
+  bool bottomUp = false;
   Content content = Content::kPattern;
   const BYTE* pixels = nullptr;  // kPixels: pixelCount B,G,R triplets
   int pixelCount = 0;

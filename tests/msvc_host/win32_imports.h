@@ -6,6 +6,8 @@ typedef __builtin_va_list va_list;
 #define va_start(ap, last) __builtin_va_start(ap, last)
 #define va_end(ap) __builtin_va_end(ap)
 
+struct ExceptionPointers;
+
 extern "C" {
 
 // KERNEL32
@@ -21,6 +23,9 @@ __declspec(dllimport) int __stdcall QueryPerformanceCounter(long long* count);
 __declspec(dllimport) int __stdcall QueryPerformanceFrequency(long long* frequency);
 __declspec(dllimport) int __stdcall GetProcessAffinityMask(void* process, unsigned long* mask,
                                                            unsigned long* systemMask);
+typedef long(__stdcall* TopLevelExceptionFilter)(ExceptionPointers*);
+__declspec(dllimport) TopLevelExceptionFilter
+    __stdcall SetUnhandledExceptionFilter(TopLevelExceptionFilter filter);
 
 // msvcrt
 int __cdecl printf(const char* fmt, ...);
