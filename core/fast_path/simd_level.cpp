@@ -1,7 +1,6 @@
 #include "core/fast_path/simd_level.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -16,34 +15,34 @@ SimdLevel Min(SimdLevel a, SimdLevel b) {
   return static_cast<int>(a) < static_cast<int>(b) ? a : b;
 }
 
+// A value as the message shows it: kShownBytes of it at most, one line of printable ASCII that
+// reads back unambiguously inside the message's quotes, whatever the host prints it on.
+constexpr size_t kShownBytes = 32;
+constexpr size_t kShownSize = kShownBytes * 4 + sizeof "...";
+
+void Show(std::string_view value, char (&out)[kShownSize]) {
+  static const char kHex[] = "0123456789abcdef";
+  size_t n = 0;
+  for (size_t i = 0; i < value.size() && i < kShownBytes; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c == '"' || c == '\\') {
+      out[n++] = '\\';
+      out[n++] = static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out[n++] = static_cast<char>(c);
+    } else {
+      out[n++] = '\\';
+      out[n++] = 'x';
+      out[n++] = kHex[c >> 4];
+      out[n++] = kHex[c & 15];
+    }
+  }
+  if (value.size() > kShownBytes)
+    for (const char dot : {'.', '.', '.'}) out[n++] = dot;
+  out[n] = '\0';
+}
+
 }  // namespace
-
-const char* SimdLevelName(SimdLevel level) {
-  switch (level) {
-    case SimdLevel::kSse41:
-      return "sse4.1";
-    case SimdLevel::kAvx2:
-      return "avx2";
-    case SimdLevel::kAvx512:
-      return "avx512";
-    default:
-      return "scalar";
-  }
-}
-
-std::optional<SimdLevel> ParseSimdLevel(std::string_view text, bool* isAuto) {
-  std::string t;
-  for (const char ch : text) {
-    if (ch == '-' || ch == '_' || ch == '.') continue;  // "sse4.1", "avx-512", "sse4_1"
-    t += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  }
-  if (isAuto) *isAuto = t == "auto";
-  if (t == "scalar" || t == "none" || t == "c") return SimdLevel::kScalar;
-  if (t == "sse41") return SimdLevel::kSse41;
-  if (t == "avx2") return SimdLevel::kAvx2;
-  if (t == "avx512") return SimdLevel::kAvx512;
-  return std::nullopt;
-}
 
 SimdLevel BestSupportedSimdLevel() {
 #if defined(TINCT_X86_SIMD)
@@ -63,17 +62,22 @@ void SetSimdLevel(std::optional<SimdLevel> level) {
 
 const char* UnknownSimdEnvironment() {
   const char* env = std::getenv("TINCT_SIMD");
-  if (!env || !*env) return nullptr;
-  bool isAuto = false;
-  return ParseSimdLevel(env, &isAuto) || isAuto ? nullptr : env;
+  if (!env || !*env || ParseSimdLevel(env).kind != SimdRequest::Kind::kUnknown) return nullptr;
+  thread_local char shown[kShownSize];
+  Show(env, shown);
+  return shown;
 }
 
 const char kUnknownSimdFormat[] =
-    "invalid value '%s' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)";
+    "TINCT_SIMD=\"%s\" names no SIMD level (expected auto, scalar, sse4.1, avx2 or avx512)";
+// The entries format it into 256-byte buffers.
+static_assert(sizeof kUnknownSimdFormat - sizeof "%s" + kShownSize <= 256);
 
 std::string UnknownSimdMessage(std::string_view value) {
+  char shown[kShownSize];
+  Show(value, shown);
   std::string message = kUnknownSimdFormat;
-  return message.replace(message.find("%s"), 2, value);
+  return message.replace(message.find("%s"), 2, shown);
 }
 
 SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model) {
@@ -81,10 +85,12 @@ SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model) {
   if (request) return Min(*request, best);
   const int forced = forcedLevel.load(std::memory_order_relaxed);
   if (forced >= 0) return Min(static_cast<SimdLevel>(forced), best);
-  if (const char* unknown = UnknownSimdEnvironment())
-    throw std::invalid_argument(UnknownSimdMessage(unknown));
-  if (const char* env = std::getenv("TINCT_SIMD")) {
-    if (const std::optional<SimdLevel> level = ParseSimdLevel(env)) return Min(*level, best);
+  const char* env = std::getenv("TINCT_SIMD");
+  if (env && *env) {
+    const SimdRequest asked = ParseSimdLevel(env);
+    if (asked.kind == SimdRequest::Kind::kLevel) return Min(asked.level, best);
+    if (asked.kind == SimdRequest::Kind::kUnknown)
+      throw std::invalid_argument(UnknownSimdMessage(env));
   }
   return MeasuredSimdLevel(model);
 }

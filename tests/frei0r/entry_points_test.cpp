@@ -179,8 +179,8 @@ TEST_P(EntryPoints, UnknownSimdLevelRefusesTheInstance) {
   ::testing::internal::CaptureStderr();
   const f0r_instance_t refused = f.construct(8, 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "tinct: invalid value 'avx3' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or "
-            "avx512)\n");
+            "tinct: TINCT_SIMD=\"avx3\" names no SIMD level (expected auto, scalar, sse4.1, avx2 "
+            "or avx512)\n");
   EXPECT_EQ(refused, nullptr);
   if (refused) f.destruct(refused);
   testing::SimdEnvironment::Set("sse4.1");

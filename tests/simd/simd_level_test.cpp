@@ -1,8 +1,11 @@
 // How an instance picks its level: names, forcing, fallback, the wide path.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <new>
+#include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -26,24 +29,79 @@ class SimdChoice : public ::testing::Test {
   SimdEnvironment environment_;
 };
 
-TEST(SimdLevelNames, ParseAcceptsEveryNameAndSpelling) {
-  const struct {
-    const char* text;
-    std::optional<SimdLevel> level;
-  } cases[] = {
-      {"scalar", SimdLevel::kScalar}, {"NONE", SimdLevel::kScalar}, {"sse4.1", SimdLevel::kSse41},
-      {"SSE41", SimdLevel::kSse41},   {"avx2", SimdLevel::kAvx2},   {"AVX-512", SimdLevel::kAvx512},
-      {"avx512", SimdLevel::kAvx512}, {"auto", std::nullopt},       {"", std::nullopt},
-      {"avx3", std::nullopt},         {"sse2", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(ParseSimdLevel(c.text), c.level) << c.text;
-  bool isAuto = false;
-  EXPECT_FALSE(ParseSimdLevel("Auto", &isAuto));
-  EXPECT_TRUE(isAuto);
-  EXPECT_FALSE(ParseSimdLevel("fast", &isAuto));
-  EXPECT_FALSE(isAuto);
-  for (const SimdLevel l :
-       {SimdLevel::kScalar, SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512})
-    EXPECT_EQ(ParseSimdLevel(SimdLevelName(l)), l);
+struct SpellingCase {
+  const char* text;
+  SimdRequest::Kind kind;
+  SimdLevel level;  // kLevel only
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class SimdLevelSpellings : public ::testing::TestWithParam<SpellingCase> {};
+
+// Every spelling read before the names were one table is read still (CLI, environment, hosts).
+TEST_P(SimdLevelSpellings, ReadAsTheLevelTheyName) {
+  const SpellingCase& c = GetParam();
+  const SimdRequest r = ParseSimdLevel(c.text);
+  EXPECT_EQ(r.kind, c.kind);
+  if (c.kind == SimdRequest::Kind::kLevel) {
+    EXPECT_EQ(r.level, c.level);
+  }
+}
+
+constexpr SimdRequest::Kind kLevel = SimdRequest::Kind::kLevel;
+constexpr SimdRequest::Kind kAuto = SimdRequest::Kind::kAuto;
+constexpr SimdRequest::Kind kUnknown = SimdRequest::Kind::kUnknown;
+const SpellingCase kSpellings[] = {
+    {"scalar", kLevel, SimdLevel::kScalar},
+    {"NONE", kLevel, SimdLevel::kScalar},
+    {"c", kLevel, SimdLevel::kScalar},
+    {"sse4.1", kLevel, SimdLevel::kSse41},
+    {"SSE4.1", kLevel, SimdLevel::kSse41},
+    {"SSE41", kLevel, SimdLevel::kSse41},
+    {"sse4_1", kLevel, SimdLevel::kSse41},
+    {"avx2", kLevel, SimdLevel::kAvx2},
+    {"Avx2", kLevel, SimdLevel::kAvx2},
+    {"AVX-512", kLevel, SimdLevel::kAvx512},
+    {"avx512", kLevel, SimdLevel::kAvx512},
+    {"auto", kAuto, {}},
+    {"Auto", kAuto, {}},
+    {"", kUnknown, {}},
+    {"-._", kUnknown, {}},
+    {"avx3", kUnknown, {}},
+    {"sse2", kUnknown, {}},
+    {"avx 2", kUnknown, {}},
+    {"avx", kUnknown, {}},
+    {"avx22", kUnknown, {}},
+    {"scalar\n", kUnknown, {}},
+    {"fast", kUnknown, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SimdLevelSpellings, ::testing::ValuesIn(kSpellings),
+                         [](const ::testing::TestParamInfo<SpellingCase>& i) {
+                           std::string name;
+                           for (const char ch : std::string(i.param.text))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return std::to_string(i.index) + "_" + name;
+                         });
+
+TEST(SimdLevelNames, EveryLevelHasOneNameThatReadsBack) {
+  std::set<int> levels;
+  for (const SimdLevelSpelling& s : kSimdLevelNames) {
+    EXPECT_TRUE(levels.insert(static_cast<int>(s.level)).second) << s.name << ": named twice";
+    EXPECT_STREQ(SimdLevelName(s.level), s.name);
+    for (const char* text : {s.name, s.others[0], s.others[1]}) {
+      if (!text) continue;
+      const SimdRequest r = ParseSimdLevel(text);
+      EXPECT_EQ(r.kind, SimdRequest::Kind::kLevel) << text;
+      EXPECT_EQ(r.level, s.level) << text;
+    }
+  }
+  EXPECT_EQ(levels, (std::set<int>{0, 1, 2, 3}));
+  EXPECT_EQ(SimdLevelChoices(), "auto, scalar, sse4.1, avx2 or avx512");
+  // The format the entries print is spelt out (they must not allocate): it lists the table.
+  EXPECT_NE(std::string(kUnknownSimdFormat).find("(expected " + SimdLevelChoices() + ")"),
+            std::string::npos);
 }
 
 TEST_F(SimdChoice, RequestAboveTheCpuFallsBackToTheBest) {
@@ -75,9 +133,11 @@ TEST_F(SimdChoice, UnknownEnvironmentValueFailsEveryBuild) {
     SCOPED_TRACE(value);
     SetEnv(value);
     ASSERT_STREQ(UnknownSimdEnvironment(), value);
-    const std::string message = std::string("invalid value '") + value +
-                                "' for TINCT_SIMD (expected auto, scalar, sse4.1, avx2 or avx512)";
+    const std::string message = std::string("TINCT_SIMD=\"") + value +
+                                "\" names no SIMD level (expected auto, scalar, sse4.1, avx2 or "
+                                "avx512)";
     EXPECT_EQ(UnknownSimdMessage(value), message);
+    EXPECT_TRUE(IsUnknownSimdMessage(message));
     for (const Model model : {Model::kValue, Model::kLightness, Model::kIntensity}) {
       for (const Parameters& p : {Parameters{}, wide}) {
         try {
@@ -101,6 +161,37 @@ TEST_F(SimdChoice, UnknownEnvironmentValueFailsEveryBuild) {
     SetEnv(value);
     EXPECT_EQ(UnknownSimdEnvironment(), nullptr);
     EXPECT_NE(MakeTransform(Model::kLightness, Parameters{}, std::nullopt, std::nothrow), nullptr);
+  }
+}
+
+// The value is shown as one line of printable ASCII, cut to 32 bytes, whatever it holds; the
+// whole value still reaches nobody's terminal.
+TEST_F(SimdChoice, UnknownEnvironmentValueIsShownCutAndEscaped) {
+  const struct {
+    std::string value, shown;
+  } cases[] = {
+      {std::string(32, 'x'), std::string(32, 'x')},
+      {std::string(33, 'x'), std::string(32, 'x') + "..."},
+      {std::string(4096, 'y'), std::string(32, 'y') + "..."},
+      {"a\x1b[2Jb\n", "a\\x1b[2Jb\\x0a"},
+      {"\"quoted\" \\", "\\\"quoted\\\" \\\\"},
+      {"\xc3\xb6\x7f", "\\xc3\\xb6\\x7f"},
+      {std::string(31, 'z') + "\x01\x02", std::string(31, 'z') + "\\x01..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    SetEnv(c.value.c_str());
+    ASSERT_STREQ(UnknownSimdEnvironment(), c.shown.c_str());
+    const std::string message = "TINCT_SIMD=\"" + c.shown +
+                                "\" names no SIMD level (expected auto, scalar, sse4.1, avx2 or "
+                                "avx512)";
+    EXPECT_EQ(UnknownSimdMessage(c.value), message);
+    try {
+      MakeTransform(Model::kValue, Parameters{});
+      ADD_FAILURE() << "built";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), message);
+    }
   }
 }
 
