@@ -131,7 +131,11 @@ PluginChain::PluginChain(const std::string& pluginPath) {
   try {
     host_.LoadPlugin(pluginPath);
   } catch (const host::LoadError& e) {
-    throw RuntimeError(std::string("cannot load the plugin: ") + e.what());
+    // The host's "cannot load plugin "PATH": why" reads as tinct's own sentence.
+    const std::string what = e.what(), host = "cannot load plugin ";
+    throw RuntimeError(what.rfind(host, 0) == 0
+                           ? "cannot load the plugin " + what.substr(host.size())
+                           : "cannot load the plugin: " + what);
   }
 }
 

@@ -1,10 +1,12 @@
 // `cmake --install` puts a working tinct under a prefix: the installed tinct finds the plugin
-// installed with it, also after the prefix has been moved, and never the build tree's. Its man
-// page and bash completion know the options --help lists.
+// installed with it, also after the prefix has been moved, and never the build tree's: no path
+// of the build is in it. Its man page and bash completion know the options --help lists.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cctype>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -66,6 +68,45 @@ TEST(TinctInstall, InstalledTinctRunsFromAMovedPrefix) {
 
   ASSERT_EQ(Tinct({"-q", dir / "in.png", dir / "built.png", script}).status, 0);
   EXPECT_EQ(ReadFile(dir / "installed.png"), ReadFile(dir / "built.png"));
+}
+
+// What a program maps when it runs (the file ranges of its PT_LOAD segments), which is all of
+// itself it can read: its strings, its RPATH or RUNPATH. (Debug information, which the asan
+// build has, names the build folder as the place it was compiled in, but is never loaded.)
+std::string LoadedImage(const Bytes& elf) {
+  Elf64_Ehdr eh;
+  if (elf.size() < sizeof eh) return "";
+  std::memcpy(&eh, elf.data(), sizeof eh);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+    return "";
+  std::string image;
+  for (size_t i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    const size_t at = eh.e_phoff + i * eh.e_phentsize;
+    if (at + sizeof ph > elf.size()) return "";
+    std::memcpy(&ph, elf.data() + at, sizeof ph);
+    if (ph.p_type != PT_LOAD) continue;
+    if (ph.p_offset > elf.size() || ph.p_filesz > elf.size() - ph.p_offset) return "";
+    image.append(elf.begin() + static_cast<ptrdiff_t>(ph.p_offset),
+                 elf.begin() + static_cast<ptrdiff_t>(ph.p_offset + ph.p_filesz));
+  }
+  return image;
+}
+
+// An installed tinct that held a path of the build (the build tree's plugin, an RPATH into it)
+// could run what that tree builds next.
+TEST(TinctInstall, InstalledTinctHoldsNoPathOfTheBuild) {
+  TempDir dir;
+  const RunResult r = clitest::Run(
+      CMAKE_EXE, {"--install", TINCT_BUILD_DIR, "--prefix", dir / "prefix", "--component", "cli"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string image =
+      LoadedImage(ReadFile(dir / "prefix/" + TINCT_INSTALL_BINDIR + "/tinct"));
+  ASSERT_GT(image.size(), 4096u);
+  for (const std::string& build : {std::string(TINCT_BUILD_DIR), RealPath(TINCT_BUILD_DIR)}) {
+    ASSERT_FALSE(build.empty());
+    EXPECT_EQ(image.find(build), std::string::npos) << build;
+  }
 }
 
 // Options named in a text: "-x" and "--name" words, after troff's escapes are undone.
