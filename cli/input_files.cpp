@@ -10,6 +10,7 @@
 #include <memory>
 
 extern "C" {
+#include <libavformat/avio.h>
 #include <libavutil/avstring.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -61,6 +62,20 @@ std::vector<std::string> ListLines(const std::string& path) {
 
 }  // namespace
 
+bool IsUrl(const std::string& name) {
+  if (name.find("://") != std::string::npos) return true;
+  // FFmpeg's own choice: "file" for a name without a scheme, the protocol a scheme names, or
+  // none for a scheme it does not have (which it refuses, and which is a file's name here).
+  const char* protocol = avio_find_protocol_name(name.c_str());
+  if (!protocol) return false;
+  return std::strcmp(protocol, "file") != 0 || name.rfind("file:", 0) == 0;
+}
+
+std::string LocalFile(const std::string& name) {
+  if (!IsUrl(name)) return name;
+  return name.rfind("file:", 0) == 0 ? name.substr(5) : std::string();
+}
+
 InputFiles::InputFiles(const std::string& input) : input_(input == "-" ? "stdin" : input) {
   struct stat st;
   if (input == "-") {
@@ -72,8 +87,8 @@ InputFiles::InputFiles(const std::string& input) : input_(input == "-" ? "stdin"
     AddGraph(input.substr(6), 0);
     return;
   }
-  // As the input is opened: a name with "://" is a URL, anything else a plain file name.
-  if (input.find("://") != std::string::npos)
+  // As the input is opened (MediaInput): a URL, or a plain file name.
+  if (IsUrl(input))
     AddUrl(input, 0, true);
   else
     AddFiles(input, 0);

@@ -13,6 +13,15 @@
 
 namespace tinct::cli {
 
+// How an input's name is opened, as FFmpeg reads names: a URL when it starts with the name of a
+// protocol FFmpeg has followed by ':' (file:, async:, cache:, concat:, pipe:3, crypto+file:...,
+// and subfile,,...,,:), or when it holds "://"; otherwise the name of a file, colons and all
+// ("a:b.mkv" where FFmpeg has no protocol "a"). lavfi: and "-" are tinct's own, told apart first.
+bool IsUrl(const std::string& name);
+// The local file a name reaches directly: the name of a file itself, or what follows "file:";
+// empty for any other URL.
+std::string LocalFile(const std::string& name);
+
 class InputFiles {
  public:
   // A file input, every file in the folder an image-sequence pattern covers, stdin when it is

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "cli/errors.h"
 #include "cli/frame_pattern.h"
+#include "cli/input_files.h"
 #include "cli/interrupt.h"
 
 namespace tinct::cli {
@@ -87,30 +88,43 @@ void ThrowIfInterrupted() {
   if (InterruptCallback(nullptr)) throw RuntimeError("interrupted");
 }
 
+// What kind of file a mode says it is, for one that is not a regular file.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO (a named pipe)";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  if (S_ISCHR(mode)) return "it is a character device";
+  if (S_ISBLK(mode)) return "it is a block device";
+  return "it is not a regular file";
+}
+
 // A member of a sequence that is there but cannot be read (empty, a link to nothing, locked,
-// a folder) would end the clip early without a word.
+// a folder) would end the clip early without a word; one that is no regular file would be
+// read as whatever it gives, or wait for ever (a FIFO with no writer). Looked at before it
+// is opened, so that opening it cannot block; the open then checks the file it got.
 void CheckReadable(const std::string& path, const std::string& file) {
-  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  std::string why;
-  if (fd < 0)
-    why = std::strerror(errno);
-  else if (fstat(fd, &st) != 0)
-    why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    why = "it is a folder";
-  else if (S_ISREG(st.st_mode) && st.st_size == 0)
-    why = "it is empty";
-  if (fd >= 0) close(fd);
-  if (!why.empty())
+  const auto refuse = [&](const std::string& why) {
     throw RuntimeError("input '" + path + "': frame file '" + file + "' cannot be read: " + why);
+  };
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) refuse(KindOf(st.st_mode));
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) refuse(std::strerror(errno));
+  const int statErr = fstat(fd, &st) == 0 ? 0 : errno;
+  close(fd);
+  if (statErr != 0) refuse(std::strerror(statErr));
+  if (!S_ISREG(st.st_mode)) refuse(KindOf(st.st_mode));
+  if (st.st_size == 0) refuse("it is empty");
 }
 
 // image2 reads a sequence from its first file up to the first one missing; a later file past
 // a gap would be left out without a word. The first file is looked for among 0..4, as image2 does.
-// Returns the first number and how many files image2 will read (0 when it finds none).
-std::pair<int64_t, int64_t> CheckSequenceComplete(const std::string& path) {
-  std::optional<FramePattern> pattern = FramePattern::Parse(path);
+// Returns the first number and how many files image2 will read (0 when it finds none). `local`
+// is the pattern as a path (`path` without its file:), `path` the input as named.
+std::pair<int64_t, int64_t> CheckSequenceComplete(const std::string& path,
+                                                  const std::string& local) {
+  std::optional<FramePattern> pattern = FramePattern::Parse(local);
   if (!pattern) return {0, 0};
   const std::vector<int64_t> present = pattern->NumbersPresent();
   size_t i = 0;
@@ -181,14 +195,17 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
     if (!forced) throw RuntimeError("this FFmpeg has no lavfi input device");
   } else if (source.path == "-") {
     url = "pipe:0";
-  } else if (source.path.find("://") == std::string::npos) {
+  } else if (!IsUrl(source.path)) {
     // Plain files: "file:" keeps names with colons from being read as protocols.
     url = "file:" + source.path;
   }
-  // Image sequences are found by their %d pattern; a name without one is a single file.
+  // Image sequences are found by their %d pattern; a name without one is a single file. The
+  // files of a local one (a plain name or file:) are checked before any is read.
   if (!forced) {
     const bool pattern = source.path.find('%') != std::string::npos;
-    if (pattern) std::tie(sequenceFirst_, sequenceFiles_) = CheckSequenceComplete(source.path);
+    const std::string local = LocalFile(source.path);
+    if (pattern && !local.empty())
+      std::tie(sequenceFirst_, sequenceFiles_) = CheckSequenceComplete(source.path, local);
     av_dict_set(&opts, "pattern_type", pattern ? "sequence" : "none", 0);
   }
 
@@ -378,9 +395,10 @@ FramePtr MediaInput::NextFrame(const std::function<void(AVPacket*)>& onOther) {
   if (std::string damage = LoggedDamage(); !damage.empty()) Corrupt(damage);
   // Each file of a sequence is one frame: one emptied or removed during the run ended it early.
   if (decoded_ < sequenceFiles_)
-    throw RuntimeError(
-        "input '" + name_ + "' ends at frame " + std::to_string(decoded_) + ": frame file '" +
-        FramePattern::Parse(name_)->Path(sequenceFirst_ + decoded_) + "' could not be read");
+    throw RuntimeError("input '" + name_ + "' ends at frame " + std::to_string(decoded_) +
+                       ": frame file '" +
+                       FramePattern::Parse(LocalFile(name_))->Path(sequenceFirst_ + decoded_) +
+                       "' could not be read");
   return nullptr;
 }
 

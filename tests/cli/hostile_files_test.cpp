@@ -53,7 +53,7 @@ const MemberCase kMembers[] = {
     {"empty", "frame file '@/s/img_003.png' cannot be read: it is empty"},
     {"dangling link", "frame file '@/s/img_003.png' cannot be read: No such file or directory"},
     {"folder", "frame file '@/s/img_003.png' cannot be read: it is a folder"},
-    {"link to a device", "ends at frame 2: frame file '@/s/img_003.png' could not be read"},
+    {"link to a device", "frame file '@/s/img_003.png' cannot be read: it is a character device"},
     {"locked", "frame file '@/s/img_003.png' cannot be read: Permission denied", true},
 };
 

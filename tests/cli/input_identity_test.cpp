@@ -22,12 +22,13 @@ std::string CaseName(const char* what) {
   return n;
 }
 
-// c.mkv and d.mkv (3 frames each), s/img_001.png .. s/img_003.png, an ffconcat list of both
-// videos and an HLS playlist of them.
+// c.mkv and d.mkv (3 frames each), a:b.mkv (a copy of c.mkv), s/img_001.png .. s/img_003.png,
+// an ffconcat list of both videos and an HLS playlist of them.
 void MakeInputs(const TempDir& dir) {
   for (const char* name : {"c.mkv", "d.mkv"})
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-frames:v", "3", "-c:v", "ffv1",
             dir / name});
+  WriteFile(dir / "a:b.mkv", ReadFile(dir / "c.mkv"));
   mkdir((dir / "s").c_str(), 0755);
   Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-start_number", "1",
           dir / "s/img_%03d.png"});
@@ -65,6 +66,15 @@ const IdentityCase kIdentities[] = {
     {"movie source through the file protocol", "lavfi:movie=file\\\\:c.mkv,null", "c.mkv"},
     {"movie source behind an amovie one", "lavfi:amovie=d.mkv[a];movie=c.mkv", "d.mkv"},
     {"movie source by absolute URL", "lavfi:movie=file\\\\://@/c.mkv", "c.mkv"},
+    {"file protocol without slashes", "file:c.mkv", "c.mkv"},
+    {"file protocol through a dot folder", "file:./c.mkv", "c.mkv"},
+    {"async over a plain name", "async:c.mkv", "c.mkv"},
+    {"cache over a plain name", "cache:c.mkv", "c.mkv"},
+    {"subfile of a plain name", "subfile,,start,0,end,0,,:c.mkv", "c.mkv"},
+    {"second part of a concat of plain names", "concat:d.mkv|c.mkv", "c.mkv"},
+    {"concat inside async", "async:concat:d.mkv|c.mkv", "./c.mkv"},
+    {"sequence through the file protocol", "file:s/img_%03d.png", "s/img_002.png"},
+    {"colon in a name that is no protocol", "a:b.mkv", "./a:b.mkv"},
     {"first file of an ffconcat list", "list.ffconcat", "c.mkv"},
     {"second file of an ffconcat list", "list.ffconcat", "d.mkv"},
     {"first segment of a playlist", "p.m3u8", "c.mkv"},
