@@ -162,6 +162,8 @@ void MakeBroken(const BrokenCase& c, const std::string& path) {
   }
 }
 
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
 // Where the broken plugin is met: installed beside tinct, or named by --plugin or $TINCT_PLUGIN.
 enum class Via { kInstalled, kOption, kEnvironment };
 
@@ -170,14 +172,22 @@ class BrokenPlugin : public ::testing::TestWithParam<std::tuple<BrokenCase, Via>
 TEST_P(BrokenPlugin, OneLineNamingItNoSignal) {
   const BrokenCase& c = std::get<0>(GetParam());
   const Via via = std::get<1>(GetParam());
-  if (c.broken == Broken::kUnreadable && geteuid() == 0) {
-    GTEST_SKIP() << "root reads a file of mode 000";
-  }
   TempDir dir;
   std::string exe = TINCT_EXE, path;
   BoundedOptions options;
   options.unset = {"TINCT_PLUGIN"};
   std::vector<std::string> args{"--list"};
+  // Root reads a file of mode 000: tinct runs as nobody then, where that can be done.
+  const bool asNobody = c.broken == Broken::kUnreadable && geteuid() == 0;
+  const std::vector<std::string> nobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (asNobody) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::vector<std::string> probe = nobody;
+    probe.insert(probe.end(), {TINCT_EXE, "--version"});
+    if (RunBounded(kSetpriv, probe).status != 0) {
+      GTEST_SKIP() << "root reads a file of mode 000, and tinct cannot be run as nobody here";
+    }
+  }
   if (via == Via::kInstalled) {
     path = Install(dir / "prefix");
     exe = InstalledTinct(dir / "prefix");
@@ -190,6 +200,11 @@ TEST_P(BrokenPlugin, OneLineNamingItNoSignal) {
       options.env = {{"TINCT_PLUGIN", path}};
   }
   MakeBroken(c, path);
+  if (asNobody) {
+    args.insert(args.begin(), exe);
+    args.insert(args.begin(), nobody.begin(), nobody.end());
+    exe = kSetpriv;
+  }
   const BoundedResult r = RunBounded(exe, args, options);
   chmod(path.c_str(), 0644);  // for the folder's removal
   ASSERT_FALSE(r.timedOut) << "tinct waited on the plugin's path";
