@@ -8,33 +8,28 @@ namespace tinct::cli {
 
 struct Options {
   enum class Mode { Run, List, Info, Help, Version } mode = Mode::Run;
-  std::string input;  // path, image-sequence pattern, "lavfi:GRAPH" or "-" (raw
-                      // frames on stdin)
-  std::string output; // path, image-sequence pattern or "-" (NUT to stdout, or
-                      // raw with rawOut)
-  std::string script; // empty with --info alone: the input's own properties
-  std::string
-      plugin; // empty: look beside the executable, then the built-in default
-  int threads = 0;    // 0: one per core
-  std::string simd;   // --simd: "auto" or the level's name (SimdLevelName);
-                      // empty: not given
-  std::string matrix; // --matrix: bt601, bt709 or bt2020; empty: as declared,
-                      // else assumed
-  std::string range;  // --range: tv or pc; empty: as declared, else assumed
+  std::string input;   // path, image-sequence pattern, "lavfi:GRAPH" or "-" (raw frames on stdin)
+  std::string output;  // path, image-sequence pattern or "-" (NUT to stdout, or raw with rawOut)
+  std::string script;  // empty with --info alone: the input's own properties
+  std::string plugin;  // empty: look beside the executable, then the built-in default
+  int threads = 0;     // 0: one per core
+  std::string simd;    // --simd: "auto" or a level's name (SimdLevelName); empty: not given
+  std::string matrix;  // --matrix: bt601, bt709 or bt2020; empty: as declared, else assumed
+  std::string range;   // --range: tv or pc; empty: as declared, else assumed
   bool quiet = false;
-  bool verbose = false; // let FFmpeg's own log through
-  bool rgb24 = false;   // hand the plugin RGB24 instead of RGB32
-  bool rawOut = false;  // headerless frames as the plugin returns them
-  bool rawIn = false;   // input is headerless frames (implied by input "-")
+  bool verbose = false;  // let FFmpeg's own log through
+  bool rgb24 = false;    // hand the plugin RGB24 instead of RGB32
+  bool rawOut = false;   // headerless frames as the plugin returns them
+  bool rawIn = false;    // input is headerless frames (implied by input "-")
   int rawWidth = 0, rawHeight = 0;
-  std::string rawFormat = "bgra"; // bgra or bgr24
-  int rateNum = 25, rateDen = 1;  // frame rate of raw input
-  int64_t frame = -1;     // still-image output: which frame (default the first)
-  int64_t maxFrames = -1; // stop after this many frames
+  std::string rawFormat = "bgra";  // bgra or bgr24
+  int rateNum = 25, rateDen = 1;   // frame rate of raw input
+  int64_t frame = -1;              // still-image output: which frame (default the first)
+  int64_t maxFrames = -1;          // stop after this many frames
 };
 
 // Throws UsageError for anything malformed.
-Options ParseOptions(int argc, char **argv);
+Options ParseOptions(int argc, char** argv);
 std::string UsageText();
 
-} // namespace tinct::cli
+}  // namespace tinct::cli

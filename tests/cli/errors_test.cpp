@@ -1,5 +1,5 @@
-// Every failure: one clear line, a non-zero exit, and nothing left at the
-// output path nor any temporary file beside it.
+// Every failure: one clear line, a non-zero exit, and nothing left at the output path nor
+// any temporary file beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,72 +11,64 @@ namespace tinct::clitest {
 namespace {
 
 // Makes the named input in dir ("" makes nothing).
-void Prepare(const TempDir &dir, const std::string &name) {
+void Prepare(const TempDir& dir, const std::string& name) {
   if (name == "in.png") {
-    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1",
-            dir / name});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / name});
   } else if (name == "short.mkv") {
-    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-frames:v",
-            "3", "-c:v", "ffv1", dir / name});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=25", "-frames:v", "3", "-c:v", "ffv1",
+            dir / name});
   } else if (name == "trunc.png") {
-    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1",
-            dir / "whole.png"});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", dir / "whole.png"});
     Bytes b = ReadFile(dir / "whole.png");
     b.resize(b.size() / 2);
     WriteFile(dir / name, b);
     unlink((dir / "whole.png").c_str());
   } else if (name == "trunc.mkv") {
-    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v",
-            "10", "-c:v", "ffv1", dir / "whole.mkv"});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "10", "-c:v", "ffv1",
+            dir / "whole.mkv"});
     Bytes b = ReadFile(dir / "whole.mkv");
     b.resize(b.size() * 6 / 10);
     WriteFile(dir / name, b);
     unlink((dir / "whole.mkv").c_str());
   } else if (name == "trunc.raw") {
     WriteFile(dir / name, PatternFrames(16, 16, 4, 3, 1));
-    truncate((dir / name).c_str(),
-             16 * 16 * 4 * 5 / 2); // two and a half frames
+    truncate((dir / name).c_str(), 16 * 16 * 4 * 5 / 2);  // two and a half frames
   } else if (name == "locked.png") {
     Prepare(dir, "in.png");
     rename((dir / "in.png").c_str(), (dir / name).c_str());
     chmod((dir / name).c_str(), 0);
   } else if (name == "ro") {
     mkdir((dir / name).c_str(), 0555);
-  } else if (name == "wide.raw") { // wider than libx264 takes
+  } else if (name == "wide.raw") {  // wider than libx264 takes
     WriteFile(dir / name, Bytes(16400 * 2 * 4, 128));
   } else if (name == "fast.raw") {
     WriteFile(dir / name, PatternFrames(8, 8, 4, 4, 2));
-  } else if (name == "gap" || name == "late gap") { // frames 1 2 4 5, or 1 2 3
-                                                    // 5 (image2 probes past 4)
-    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "5",
-            "-start_number", "1", dir / "g_%03d.png"});
+  } else if (name == "gap" ||
+             name == "late gap") {  // frames 1 2 4 5, or 1 2 3 5 (image2 probes past 4)
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x16", "-frames:v", "5", "-start_number", "1",
+            dir / "g_%03d.png"});
     unlink((dir / (name == "gap" ? "g_003.png" : "g_004.png")).c_str());
   } else if (name == "badcrc.png") {
     Prepare(dir, "in.png");
     Bytes b = ReadFile(dir / "in.png");
-    b[40] ^= 0xFF; // inside the first chunk after the header: its CRC no longer
-                   // matches
+    b[40] ^= 0xFF;  // inside the first chunk after the header: its CRC no longer matches
     WriteFile(dir / name, b);
     unlink((dir / "in.png").c_str());
   }
 }
 
 struct ErrorCase {
-  const char *what;
-  const char *input;             // made by Prepare
-  std::vector<std::string> args; // "@" prefixes a name inside the test folder
+  const char* what;
+  const char* input;              // made by Prepare
+  std::vector<std::string> args;  // "@" prefixes a name inside the test folder
   int status;
-  const char *message;                   // must appear in stderr
-  bool needsNonRoot = false;             // permissions do not stop root
-  const char *simdEnvironment = nullptr; // TINCT_SIMD for the run; null: unset
+  const char* message;                    // must appear in stderr
+  bool needsNonRoot = false;              // permissions do not stop root
+  const char* simdEnvironment = nullptr;  // TINCT_SIMD for the run; null: unset
 };
 
 const ErrorCase kCases[] = {
-    {"missing input",
-     "",
-     {"@nosuch.png", "@out.png", "Tinctora()"},
-     1,
-     "cannot open input"},
+    {"missing input", "", {"@nosuch.png", "@out.png", "Tinctora()"}, 1, "cannot open input"},
     {"unreadable input",
      "locked.png",
      {"@locked.png", "@out.png", "Tinctora()"},
@@ -107,8 +99,7 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.avi", "Tinctora()"},
      2,
-     "unknown output format '.avi' (tinct writes .mkv, .mp4, .mov, .m4v, .nut, "
-     "one .png, .bmp, "
+     "unknown output format '.avi' (tinct writes .mkv, .mp4, .mov, .m4v, .nut, one .png, .bmp, "
      ".tif, .tiff, .jpg or "
      ".jpeg picture, or a sequence of them such as out_%04d.png)\n"},
     {"output without extension",
@@ -145,14 +136,12 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.png", "Tinctivo(bright=4294967296)"},
      1,
-     "script error at column 17: number 4294967296 is out of range for a "
-     "32-bit integer"},
+     "script error at column 17: number 4294967296 is out of range for a 32-bit integer"},
     {"unclosed call",
      "in.png",
      {"@in.png", "@out.png", "Tinctora(hue=20"},
      1,
-     "script error at column 16: expected ',' or ')', found the end of the "
-     "script"},
+     "script error at column 16: expected ',' or ')', found the end of the script"},
     {"bad chain",
      "in.png",
      {"@in.png", "@out.png", "Tinctora() Tinctivo()"},
@@ -162,8 +151,7 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.png", "Tinctora(brightness=\"bright\")"},
      1,
-     "script error at column 1: Tinctora: invalid \"brightness\" parameter "
-     "(must be "
+     "script error at column 1: Tinctora: invalid \"brightness\" parameter (must be "
      "brightness=\"value\", or "
      "\"lightness\")"},
     {"plugin message in a chain",
@@ -190,8 +178,7 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.png", "Tinctivo(1, 2, 3, 4, 5)"},
      1,
-     "script error at column 22: Tinctivo takes at most 4 arguments after the "
-     "clip"},
+     "script error at column 22: Tinctivo takes at most 4 arguments after the clip"},
     {"string for a positional number",
      "in.png",
      {"@in.png", "@out.png", "Tinctivo(1, \"x\")"},
@@ -206,8 +193,7 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.png", "Tinctivo(1).Tinctora(hue=1, HUE=2)"},
      1,
-     "script error at column 13: Tinctora: argument \"hue\" given more than "
-     "once"},
+     "script error at column 13: Tinctora: argument \"hue\" given more than once"},
     {"missing output folder",
      "in.png",
      {"@in.png", "@nosuch/out.png", "Tinctora()"},
@@ -235,21 +221,9 @@ const ErrorCase kCases[] = {
      1,
      "cannot load the plugin"},
     {"no arguments", "", {}, 2, "missing INPUT, OUTPUT and 'SCRIPT'"},
-    {"unknown option",
-     "",
-     {"--bogus", "a", "b", "c"},
-     2,
-     "unknown option --bogus"},
-    {"raw input without size",
-     "",
-     {"-", "@out.mkv", "Tinctora()"},
-     2,
-     "raw input needs --size"},
-    {"bad thread count",
-     "",
-     {"-t", "x", "a", "b", "c"},
-     2,
-     "invalid value 'x' for --threads"},
+    {"unknown option", "", {"--bogus", "a", "b", "c"}, 2, "unknown option --bogus"},
+    {"raw input without size", "", {"-", "@out.mkv", "Tinctora()"}, 2, "raw input needs --size"},
+    {"bad thread count", "", {"-t", "x", "a", "b", "c"}, 2, "invalid value 'x' for --threads"},
     {"frame chosen for a video output",
      "short.mkv",
      {"--frame", "1", "@short.mkv", "@out.mkv", "Tinctora()"},
@@ -265,11 +239,7 @@ const ErrorCase kCases[] = {
      {"--rate", "50", "@short.mkv", "@out.mkv", "Tinctora()"},
      2,
      "describe raw input; "},
-    {"unknown letter in a group",
-     "",
-     {"-Zq", "a", "b", "c"},
-     2,
-     "unknown option -Z\n"},
+    {"unknown letter in a group", "", {"-Zq", "a", "b", "c"}, 2, "unknown option -Z\n"},
     {"missing value at the end of a group",
      "",
      {"a", "b", "c", "-qt"},
@@ -284,8 +254,7 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.png", "Tinct\xC3\xB6ra"},
      1,
-     "script error at column 6: expected '.' and a further call, or the end of "
-     "the script, found "
+     "script error at column 6: expected '.' and a further call, or the end of the script, found "
      "'\xC3\xB6'"},
     {"control bytes escaped",
      "in.png",
@@ -309,8 +278,7 @@ const ErrorCase kCases[] = {
      "has a frame number in a folder name"},
     {"above 1000 fps into Matroska",
      "fast.raw",
-     {"--raw-in", "--size", "8x8", "--rate", "1001", "@fast.raw", "@out.mkv",
-      "Tinctora"},
+     {"--raw-in", "--size", "8x8", "--rate", "1001", "@fast.raw", "@out.mkv", "Tinctora"},
      1,
      "a frame rate of 1001 fps is above the 1000 Matroska can time"},
     {"gap in a sequence",
@@ -342,16 +310,14 @@ const ErrorCase kCases[] = {
      "in.png",
      {"--simd", "sse2", "@in.png", "@out.png", "Tinctora()"},
      2,
-     "invalid value 'sse2' for --simd (expected auto, scalar, sse4.1, avx2 or "
-     "avx512)"},
-    // The plugin refuses the environment's level: tinct says so as the plugin
-    // words it, not as an error of the script.
+     "invalid value 'sse2' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)"},
+    // The plugin refuses the environment's level: tinct says so as the plugin words it, not as
+    // an error of the script.
     {"TINCT_SIMD naming no level",
      "in.png",
      {"@in.png", "@out.png", "Tinctivo().Tinctora()"},
      2,
-     "\ntinct: TINCT_SIMD=\"bogus\" names no SIMD level (expected auto, "
-     "scalar, sse4.1, avx2 or "
+     "\ntinct: TINCT_SIMD=\"bogus\" names no SIMD level (expected auto, scalar, sse4.1, avx2 or "
      "avx512)\n",
      false,
      "bogus"},
@@ -359,12 +325,9 @@ const ErrorCase kCases[] = {
      "in.png",
      {"@in.png", "@out.png", "Tinctora()"},
      2,
-     "\ntinct: TINCT_SIMD=\"\\x1b[2Jxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" names no "
-     "SIMD level",
+     "\ntinct: TINCT_SIMD=\"\\x1b[2Jxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" names no SIMD level",
      false,
-     "\x1b["
-     "2Jxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-     "x"},
+     "\x1b[2Jxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
     {"TINCT_SIMD naming no level under --info",
      "in.png",
      {"--info", "@in.png", "Tinctora"},
@@ -372,15 +335,12 @@ const ErrorCase kCases[] = {
      "\ntinct: TINCT_SIMD=\"avx3\" names no SIMD level",
      false,
      "avx3"},
-    // Tinctivo is built, so --simd replaced the environment's value; Tinctora's
-    // own error ends it.
+    // Tinctivo is built, so --simd replaced the environment's value; Tinctora's own error ends it.
     {"--simd over a TINCT_SIMD naming no level",
      "in.png",
-     {"--simd", "SSE41", "@in.png", "@out.png",
-      "Tinctivo().Tinctora(brightness=\"\")"},
+     {"--simd", "SSE41", "@in.png", "@out.png", "Tinctivo().Tinctora(brightness=\"\")"},
      1,
-     "\ntinct: script error at column 12: Tinctora: invalid \"brightness\" "
-     "parameter",
+     "\ntinct: script error at column 12: Tinctora: invalid \"brightness\" parameter",
      false,
      "bogus"},
 };
@@ -388,23 +348,19 @@ const ErrorCase kCases[] = {
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Errors, OneLineNonZeroExitNothingLeft) {
-  const ErrorCase &c = GetParam();
-  if (c.needsNonRoot && geteuid() == 0)
-    GTEST_SKIP() << "permissions do not stop root";
+  const ErrorCase& c = GetParam();
+  if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   TempDir dir;
   Prepare(dir, c.input);
   const std::vector<std::string> before = dir.Entries();
-  const Bytes inputBytes =
-      std::string(c.input) == "in.png" ? ReadFile(dir / "in.png") : Bytes();
+  const Bytes inputBytes = std::string(c.input) == "in.png" ? ReadFile(dir / "in.png") : Bytes();
   std::vector<std::string> args;
-  for (const std::string &a : c.args)
+  for (const std::string& a : c.args)
     args.push_back(!a.empty() && a[0] == '@' ? dir / a.substr(1) : a);
   const testing::SimdEnvironment environment;
-  if (c.simdEnvironment)
-    testing::SimdEnvironment::Set(c.simdEnvironment);
+  if (c.simdEnvironment) testing::SimdEnvironment::Set(c.simdEnvironment);
   const RunResult r = Tinct(args);
-  const std::string err =
-      "\n" + r.err; // a message that starts the output matches "\ntinct: "
+  const std::string err = "\n" + r.err;  // a message that starts the output matches "\ntinct: "
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(err.find(c.message), std::string::npos) << r.err;
   if (c.status == 1) {
@@ -420,12 +376,12 @@ TEST_P(Errors, OneLineNonZeroExitNothingLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ErrorCase> &info) {
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
                            std::string n;
-                           for (const char *p = info.param.what; *p; ++p)
+                           for (const char* p = info.param.what; *p; ++p)
                              n += std::isalnum(*p) ? *p : '_';
                            return n;
                          });
 
-} // namespace
-} // namespace tinct::clitest
+}  // namespace
+}  // namespace tinct::clitest

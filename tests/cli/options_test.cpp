@@ -15,16 +15,14 @@ namespace {
 
 Options Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "tinct");
-  std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return ParseOptions(static_cast<int>(args.size()), argv.data());
 }
 
 TEST(Options, ShortAndLongFormsAnywhere) {
-  Options o = Parse({"in.mp4", "-t", "3", "out.mkv", "--rgb24",
-                     "Tinctora(bright=-10)", "-q"});
+  Options o = Parse({"in.mp4", "-t", "3", "out.mkv", "--rgb24", "Tinctora(bright=-10)", "-q"});
   EXPECT_EQ(o.mode, Options::Mode::Run);
   EXPECT_EQ(o.input, "in.mp4");
   EXPECT_EQ(o.output, "out.mkv");
@@ -33,8 +31,7 @@ TEST(Options, ShortAndLongFormsAnywhere) {
   EXPECT_TRUE(o.rgb24);
   EXPECT_TRUE(o.quiet);
 
-  o = Parse({"--size=640x360", "--format", "bgr24", "--rate", "30000/1001", "-",
-             "-", "Tinctivo"});
+  o = Parse({"--size=640x360", "--format", "bgr24", "--rate", "30000/1001", "-", "-", "Tinctivo"});
   EXPECT_TRUE(o.rawIn);
   EXPECT_EQ(o.rawWidth, 640);
   EXPECT_EQ(o.rawHeight, 360);
@@ -44,7 +41,7 @@ TEST(Options, ShortAndLongFormsAnywhere) {
 
   EXPECT_EQ(Parse({"--list"}).mode, Options::Mode::List);
   EXPECT_EQ(Parse({"a", "b", "c"}).simd, "");
-  for (const char *level : {"auto", "scalar", "sse4.1", "avx2", "avx512"})
+  for (const char* level : {"auto", "scalar", "sse4.1", "avx2", "avx512"})
     EXPECT_EQ(Parse({"--simd", level, "a", "b", "c"}).simd, level);
   o = Parse({"-i", "in.png", "Tinctora"});
   EXPECT_EQ(o.mode, Options::Mode::Info);
@@ -85,64 +82,57 @@ TEST(Options, UsageErrors) {
       {"--simd", "sse2", "a", "b", "c"},
       {"--simd", "", "a", "b", "c"},
       {"a", "b", "c", "--simd"},
-      // Stops inside a group of letters: the next parse must not resume in
-      // these arguments, which are gone by then.
+      // Stops inside a group of letters: the next parse must not resume in these arguments,
+      // which are gone by then.
       {"-Zq", "a", "b", "c"},
       {"-qZv", "a", "b", "c"},
       {"--size", "8x8", "in.png", "b", "c"},
       {"--rate", "30", "in.mkv", "b", "c"},
       {"--format", "bgr24", "-i", "in.mkv", "c"},
   };
-  for (const auto &args : bad) {
+  for (const auto& args : bad) {
     std::string joined;
-    for (const auto &a : args)
-      joined += a + " ";
+    for (const auto& a : args) joined += a + " ";
     EXPECT_THROW(Parse(args), UsageError) << joined;
   }
 }
 
-// --simd reads the core's names as TINCT_SIMD does, and hands the plugin the
-// level's own name.
+// --simd reads the core's names as TINCT_SIMD does, and hands the plugin the level's own name.
 TEST(Options, SimdTakesEverySpellingTheEnvironmentTakes) {
   const struct {
-    const char *given;
-    const char *kept;
-  } cases[] = {
-      {"auto", "auto"},     {"AUTO", "auto"},      {"scalar", "scalar"},
-      {"none", "scalar"},   {"sse4.1", "sse4.1"},  {"sse41", "sse4.1"},
-      {"SSE4.1", "sse4.1"}, {"sse4_1", "sse4.1"},  {"avx2", "avx2"},
-      {"AVX2", "avx2"},     {"avx-512", "avx512"}, {"AVX512", "avx512"}};
-  for (const auto &c : cases)
-    EXPECT_EQ(Parse({"--simd", c.given, "a", "b", "c"}).simd, c.kept)
-        << c.given;
+    const char* given;
+    const char* kept;
+  } cases[] = {{"auto", "auto"},     {"AUTO", "auto"},      {"scalar", "scalar"},
+               {"none", "scalar"},   {"sse4.1", "sse4.1"},  {"sse41", "sse4.1"},
+               {"SSE4.1", "sse4.1"}, {"sse4_1", "sse4.1"},  {"avx2", "avx2"},
+               {"AVX2", "avx2"},     {"avx-512", "avx512"}, {"AVX512", "avx512"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Parse({"--simd", c.given, "a", "b", "c"}).simd, c.kept) << c.given;
   try {
     Parse({"--simd", "sse2", "a", "b", "c"});
     ADD_FAILURE() << "sse2 taken";
-  } catch (const UsageError &e) {
-    EXPECT_STREQ(e.what(), "invalid value 'sse2' for --simd (expected auto, "
-                           "scalar, sse4.1, avx2 or avx512)");
+  } catch (const UsageError& e) {
+    EXPECT_STREQ(e.what(),
+                 "invalid value 'sse2' for --simd (expected auto, scalar, sse4.1, avx2 or avx512)");
   }
 }
 
-// The completion offers "auto" and the table's names, in its order: no level
-// the CLI takes is missing from it, and it offers none the CLI refuses.
+// The completion offers "auto" and the table's names, in its order: no level the CLI takes is
+// missing from it, and it offers none the CLI refuses.
 TEST(Options, CompletionOffersTheLevelNames) {
   std::string want = kSimdAutoName;
-  for (const SimdLevelSpelling &s : kSimdLevelNames)
-    want += std::string(" ") + s.name;
-  const std::string cmd =
-      std::string("bash -c 'source \"") + TINCT_SOURCE_DIR +
-      "/cli/tinct.bash-completion\"; COMP_WORDS=(tinct --simd \"\"); "
-      "COMP_CWORD=2; _tinct; echo \"${COMPREPLY[*]}\"'";
-  FILE *p = popen(cmd.c_str(), "r");
+  for (const SimdLevelSpelling& s : kSimdLevelNames) want += std::string(" ") + s.name;
+  const std::string cmd = std::string("bash -c 'source \"") + TINCT_SOURCE_DIR +
+                          "/cli/tinct.bash-completion\"; COMP_WORDS=(tinct --simd \"\"); "
+                          "COMP_CWORD=2; _tinct; echo \"${COMPREPLY[*]}\"'";
+  FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
   char buf[256];
-  while (std::fgets(buf, sizeof buf, p))
-    out += buf;
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
   ASSERT_EQ(pclose(p), 0);
   EXPECT_EQ(out, want + "\n");
 }
 
-} // namespace
-} // namespace tinct::cli
+}  // namespace
+}  // namespace tinct::cli
