@@ -297,9 +297,10 @@ inline SectorFraction<Isa> HueCell(const HueAngles& angles, const uint16_t* hueC
 // meets n = 0, which gives 0 as the table holds.
 // kInDouble: the table's own double-precision steps.
 // kInSingle: n x satFix / k rounded half up, exactly floor((n x 2 satFix + k) / 2k). The
-// numerator stays below 2^24 on the 32-bit path (satFix <= 16447) and so does the quotient
-// times 2k, so the correctly rounded single-precision quotient never reaches the next integer:
-// truncating it gives the floor. The table differs where double rounding moved a half down.
+// numerator stays below 2^24 on the 32-bit path (satFix <= 16448: at most 8388735) and so does
+// the quotient times 2k, so the correctly rounded single-precision quotient never reaches the
+// next integer: truncating it gives the floor. The table differs where double rounding moved a
+// half down.
 template <class Isa, int kHow>
 inline typename Isa::I QuotientByArithmetic(int32_t satFix, typename Isa::I n, typename Isa::I k) {
   if constexpr (kHow == kInSingle) {
@@ -490,9 +491,11 @@ inline typename Isa::I IntensityPixels(const IntensityArgs& a, typename Isa::I x
   const I sector = sf.sector + src;
 
   // 2 x amp, amp = clamp(satFix x d, 0, kFull): d >= 0, so a negative factor gives 0 as a zero
-  // one does.
-  const I amp2 =
-      Isa::Min(d * Isa::Splat(2 * (a.satFix > 0 ? a.satFix : 0)), Constant<Isa, 2 * kFull>());
+  // one does. The factor is clamped to kFull first, which changes no amp (d >= 1 times a factor
+  // of kFull or more is already past kFull) and keeps d x 2 x factor within 32 bits: the
+  // factor alone reaches 2^23, and past 2^31 / 510 the product wrapped.
+  const int32_t factor = a.satFix < 0 ? 0 : (a.satFix > kFull ? kFull : a.satFix);
+  const I amp2 = Isa::Min(d * Isa::Splat(2 * factor), Constant<Isa, 2 * kFull>());
   // (341 x s) x contFix as s x (341 x contFix mod 2^32): equal modulo 2^32, and the true
   // product fits in 32 bits on this path.
   const I level =
