@@ -146,7 +146,7 @@ void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) 
 int Run(const Options& o) {
   InstallInterruptHandlers();
   SetInputInterruptFlag(InterruptFlag());
-  const bool propertiesOnly = o.mode == Options::Mode::Info && o.script.empty();
+  const bool propertiesOnly = o.mode == Options::Mode::Info && !o.hasScript;
   const std::vector<ScriptCall> calls =
       propertiesOnly ? std::vector<ScriptCall>{} : Parse(o.script);
   const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -268,14 +268,19 @@ Options ParseOptions(int argc, char** argv) {
     return o;
   }
   if (info) {
-    // INPUT alone: the input's own properties. OUTPUT may be left in from a run's command line.
-    if (rest.empty() || rest.size() > 3)
-      throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
+    // INPUT alone: the input's own properties. An operand between INPUT and 'SCRIPT' (an OUTPUT
+    // left in from a run's command line) is refused, not dropped: --info writes nothing.
+    if (rest.empty()) throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
+    if (rest.size() > 2)
+      throw UsageError(
+          "--info takes INPUT and an optional 'SCRIPT'; extra operand '" + rest[1].substr(0, 256) +
+          "'" + (rest.size() > 3 ? " (and " + std::to_string(rest.size() - 3) + " more)" : ""));
     refuse("--info", {"--plugin", "--verbose", "--rgb24", "--matrix", "--range", "--raw-in",
                       "--size", "--format", "--rate"});
     o.mode = Options::Mode::Info;
     o.input = rest.front();
-    if (rest.size() > 1) o.script = rest.back();
+    o.hasScript = rest.size() == 2;  // "" too: a script, and an empty one is an error
+    if (o.hasScript) o.script = rest.back();
   } else {
     if (rest.size() != 3)
       throw UsageError(rest.empty()
@@ -285,6 +290,7 @@ Options ParseOptions(int argc, char** argv) {
     o.input = rest[0];
     o.output = rest[1];
     o.script = rest[2];
+    o.hasScript = true;
   }
   if (o.input == "-") o.rawIn = true;
   if (o.rawIn && o.rawWidth == 0) throw UsageError("raw input needs --size WIDTHxHEIGHT");

@@ -10,12 +10,13 @@ struct Options {
   enum class Mode { Run, List, Info, Help, Version } mode = Mode::Run;
   std::string input;   // path, image-sequence pattern, "lavfi:GRAPH" or "-" (raw frames on stdin)
   std::string output;  // path, image-sequence pattern or "-" (NUT to stdout, or raw with rawOut)
-  std::string script;  // empty with --info alone: the input's own properties
-  std::string plugin;  // empty: look beside the executable, then the built-in default
-  int threads = 0;     // 0: one per core
-  std::string simd;    // --simd: "auto" or a level's name (SimdLevelName); empty: not given
-  std::string matrix;  // --matrix: bt601, bt709 or bt2020; empty: as declared, else assumed
-  std::string range;   // --range: tv or pc; empty: as declared, else assumed
+  std::string script;
+  bool hasScript = false;  // false only for --info INPUT alone: the input's own properties
+  std::string plugin;      // empty: look beside the executable, then the built-in default
+  int threads = 0;         // 0: one per core
+  std::string simd;        // --simd as the level's name (SimdLevelName) or "auto"; empty: not given
+  std::string matrix;      // --matrix: bt601, bt709 or bt2020; empty: as declared, else assumed
+  std::string range;       // --range: tv or pc; empty: as declared, else assumed
   bool quiet = false;
   bool verbose = false;  // let FFmpeg's own log through
   bool rgb24 = false;    // hand the plugin RGB24 instead of RGB32

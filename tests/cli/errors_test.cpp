@@ -343,6 +343,27 @@ const ErrorCase kCases[] = {
      "\ntinct: script error at column 12: Tinctora: invalid \"brightness\" parameter",
      false,
      "bogus"},
+    {"info with an operand between input and script",
+     "in.png",
+     {"--info", "@in.png", "out.png", "Tinctora"},
+     2,
+     "\ntinct: --info takes INPUT and an optional 'SCRIPT'; extra operand 'out.png'\n"},
+    {"info with an extra operand and a broken script",
+     "in.png",
+     {"--info", "@in.png", "out.png", "Tinctora("},
+     2,
+     "\ntinct: --info takes INPUT and an optional 'SCRIPT'; extra operand 'out.png'\n"},
+    // An empty script is one, under --info as in a run.
+    {"info with an empty script",
+     "in.png",
+     {"--info", "@in.png", ""},
+     1,
+     "\ntinct: script error at column 1: expected a function call, found the end of the script\n"},
+    {"run with an empty script",
+     "in.png",
+     {"@in.png", "@out.png", ""},
+     1,
+     "\ntinct: script error at column 1: expected a function call, found the end of the script\n"},
 };
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};

@@ -134,5 +134,58 @@ TEST(Options, CompletionOffersTheLevelNames) {
   EXPECT_EQ(out, want + "\n");
 }
 
+struct InfoOperands {
+  std::vector<std::string> args;
+  const char* error = nullptr;  // null: parsed
+  bool hasScript = false;
+  const char* script = "";
+};
+
+void PrintTo(const InfoOperands& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << "'" << a << "' ";
+}
+
+class InfoOperandsTest : public ::testing::TestWithParam<InfoOperands> {};
+
+// --info takes INPUT and an optional 'SCRIPT': nothing between them is dropped unread, and an
+// empty script is a script (refused later as a run refuses it), not the lack of one.
+TEST_P(InfoOperandsTest, TakesInputAndOneScript) {
+  const InfoOperands& c = GetParam();
+  if (c.error) {
+    try {
+      Parse(c.args);
+      ADD_FAILURE() << "parsed";
+    } catch (const UsageError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    return;
+  }
+  const Options o = Parse(c.args);
+  EXPECT_EQ(o.mode, Options::Mode::Info);
+  EXPECT_EQ(o.input, "in.mkv");
+  EXPECT_EQ(o.hasScript, c.hasScript);
+  EXPECT_EQ(o.script, c.script);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfoOperandsTest,
+    ::testing::Values(
+        InfoOperands{{"--info", "in.mkv"}, nullptr, false, ""},
+        InfoOperands{{"--info", "in.mkv", "Tinctora"}, nullptr, true, "Tinctora"},
+        InfoOperands{{"--info", "in.mkv", ""}, nullptr, true, ""},
+        InfoOperands{{"in.mkv", "--info", "Tinctora(", "-v"}, nullptr, true, "Tinctora("},
+        InfoOperands{{"--info", "in.mkv", "out.mkv", "Tinctora"},
+                     "--info takes INPUT and an optional 'SCRIPT'; extra operand 'out.mkv'"},
+        InfoOperands{{"--info", "in.mkv", "out.mkv", "Tinctora("},
+                     "--info takes INPUT and an optional 'SCRIPT'; extra operand 'out.mkv'"},
+        InfoOperands{{"--info", "in.mkv", "", "Tinctora"},
+                     "--info takes INPUT and an optional 'SCRIPT'; extra operand ''"},
+        InfoOperands{{"--info", "in.mkv", "a", "b", "c", "Tinctora"},
+                     "--info takes INPUT and an optional 'SCRIPT'; extra operand 'a' (and 2 more)"},
+        InfoOperands{{"--info"}, "--info needs INPUT (and optionally 'SCRIPT')"}),
+    [](const ::testing::TestParamInfo<InfoOperands>& i) {
+      return "case" + std::to_string(i.index) + (i.param.error ? "_refused" : "_parsed");
+    });
+
 }  // namespace
 }  // namespace tinct::cli
