@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 
 extern "C" {
@@ -86,24 +87,66 @@ InputSource SourceFor(const Options& o, InputFiles& inputs) {
   return s;
 }
 
-void PrintInfo(const MediaInput& in, const VideoInfo& vi) {
+// The input's frame count, and how it was found: only a count made by reading files is given
+// bare, a container's word and an estimate from a duration say so.
+struct FrameCount {
+  std::string count, how;  // how: empty for a count made
+};
+FrameCount FrameCountOf(const VideoProps& p) {
+  const std::string n = std::to_string(p.frameCount);
+  switch (p.frameCountBasis) {
+    case FrameCountBasis::kCounted:
+      return {n, ""};
+    case FrameCountBasis::kStated:
+      return {n, "as the container states"};
+    case FrameCountBasis::kStreamDuration:
+      return {"about " + n, "estimated from the video stream's duration"};
+    case FrameCountBasis::kContainerDuration:
+      return {"about " + n, "estimated from the container's duration"};
+    default:
+      return {"unknown until read", ""};
+  }
+}
+
+// What the source's samples are: YUV by its matrix (marked when assumed); grey (one or two
+// components: gray, gray16, ya8, monob, ...) and RGB need none.
+std::string SampleModel(const VideoProps& p) {
+  if (IsYuv(p.format))
+    return std::string(MatrixName(p.colour.matrix)) + (p.colour.matrixAssumed ? " (assumed)" : "");
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(p.format);
+  const bool grey =
+      d && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && d->nb_components <= 2;
+  return grey ? "grey" : "RGB";
+}
+
+// `resultFrames`: the script's result's count (INT_MAX where the source's is unknown), or -1
+// without a script.
+void PrintInfo(const MediaInput& in, const VideoInfo& vi, int resultFrames) {
   const VideoProps& p = in.Props();
   std::printf("width: %d\nheight: %d\n", vi.width, vi.height);
-  // The result's count where the script shortens the clip, else the input's.
-  if (vi.num_frames > 0 && vi.num_frames < INT_MAX)
-    std::printf("frames: %d\n", vi.num_frames);
-  else if (p.frameCount > 0)
-    std::printf("frames: %lld\n", static_cast<long long>(p.frameCount));
-  else
-    std::printf("frames: unknown until read\n");
+  const bool shortened = resultFrames > 0 && resultFrames < INT_MAX &&
+                         (p.frameCount <= 0 || resultFrames < p.frameCount);
+  const FrameCount input = FrameCountOf(p);
+  if (!shortened)
+    std::printf("frames: %s%s%s%s\n", input.count.c_str(), input.how.empty() ? "" : " (",
+                input.how.c_str(), input.how.empty() ? "" : ")");
+  else if (p.frameCountBasis == FrameCountBasis::kCounted)
+    std::printf("frames: %d\n", resultFrames);
+  else if (p.frameCountBasis == FrameCountBasis::kUnknown)
+    std::printf(
+        "frames: at most %d (the script's result; the input's length is unknown until "
+        "read)\n",
+        resultFrames);
+  else  // a source shorter than stated or estimated gives fewer
+    std::printf("frames: at most %d (the script's result; the input has %s, %s)\n", resultFrames,
+                input.count.c_str(), input.how.c_str());
   std::printf("frame rate: %u/%u (%.3f fps)\n", vi.fps_numerator, vi.fps_denominator,
               static_cast<double>(vi.fps_numerator) / vi.fps_denominator);
   std::printf("pixel type: %s\n", vi.IsRGB24() ? "RGB24" : vi.IsRGB32() ? "RGB32" : "other");
   const char* fmt = av_get_pix_fmt_name(p.format);
-  std::printf("source: %s %s, %s%s, %s range%s\n",
+  std::printf("source: %s %s, %s, %s range%s\n",
               avcodec_get_name(in.Format()->streams[in.VideoStream()]->codecpar->codec_id),
-              fmt ? fmt : "?", MatrixName(p.colour.matrix),
-              p.colour.matrixAssumed ? " (assumed)" : "",
+              fmt ? fmt : "?", SampleModel(p).c_str(),
               p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited",
               p.colour.rangeAssumed ? " (assumed)" : "");
   for (unsigned i = 0; i < in.Format()->nb_streams; ++i) {
@@ -173,14 +216,14 @@ int Run(const Options& o) {
     vi.fps_numerator = static_cast<unsigned>(p.frameRate.num);
     vi.fps_denominator = static_cast<unsigned>(p.frameRate.den);
     vi.pixel_type = rgb == AV_PIX_FMT_BGR24 ? CS_BGR24 : CS_BGR32;
-    PrintInfo(in, vi);
+    PrintInfo(in, vi, -1);
     return 0;
   }
   PluginChain chain(FindPlugin(o.plugin));
   MediaInput in(SourceFor(o, inputs), threads);
   if (!run) {
     FrameServer server(in, chain, calls, rgb, threads, false);
-    PrintInfo(in, server.ResultInfo());
+    PrintInfo(in, server.ResultInfo(), server.ResultInfo().num_frames);
     return 0;
   }
   const OutputPlan plan =

@@ -16,6 +16,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "cli/errors.h"
 #include "cli/frame_pattern.h"
@@ -155,14 +156,20 @@ bool RegisterDevices() {
   return loaded;
 }
 
-int64_t EstimateFrameCount(const AVFormatContext* fmt, const AVStream* st, AVRational rate) {
-  if (st->nb_frames > 0) return st->nb_frames;
+// The frame count as the container gives it, without reading on: the count it states, else
+// a duration (the video stream's, else the whole file's, which longer audio stretches) at the
+// frame rate.
+std::pair<int64_t, FrameCountBasis> EstimateFrameCount(const AVFormatContext* fmt,
+                                                       const AVStream* st, AVRational rate) {
+  if (st->nb_frames > 0) return {st->nb_frames, FrameCountBasis::kStated};
   if (st->duration > 0 && rate.num > 0)
-    return av_rescale_q_rnd(st->duration, st->time_base, av_inv_q(rate), AV_ROUND_NEAR_INF);
+    return {av_rescale_q_rnd(st->duration, st->time_base, av_inv_q(rate), AV_ROUND_NEAR_INF),
+            FrameCountBasis::kStreamDuration};
   if (fmt->duration > 0 && rate.num > 0)
-    return av_rescale_q_rnd(fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate),
-                            AV_ROUND_NEAR_INF);
-  return -1;
+    return {av_rescale_q_rnd(fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate),
+                             AV_ROUND_NEAR_INF),
+            FrameCountBasis::kContainerDuration};
+  return {-1, FrameCountBasis::kUnknown};
 }
 
 }  // namespace
@@ -282,7 +289,15 @@ void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverrid
   const char* demuxer = fmt_->iformat->name;
   props_.stillImage = std::string(demuxer).find("_pipe") != std::string::npos ||
                       (std::string(demuxer) == "image2" && path.find('%') == std::string::npos);
-  props_.frameCount = props_.stillImage ? 1 : EstimateFrameCount(fmt_, st, props_.frameRate);
+  // A picture is one frame, a sequence as many as its files, counted; other inputs are as long
+  // as their container says.
+  if (props_.stillImage)
+    props_.frameCount = 1, props_.frameCountBasis = FrameCountBasis::kCounted;
+  else if (sequenceFiles_ > 0)
+    props_.frameCount = sequenceFiles_, props_.frameCountBasis = FrameCountBasis::kCounted;
+  else
+    std::tie(props_.frameCount, props_.frameCountBasis) =
+        EstimateFrameCount(fmt_, st, props_.frameRate);
   if (props_.width <= 0 || props_.height <= 0 || props_.format == AV_PIX_FMT_NONE)
     Corrupt("no picture could be decoded");
   const AVRational sar = av_guess_sample_aspect_ratio(fmt_, st, nullptr);

@@ -21,6 +21,10 @@ struct InputSource {
   std::function<void(const std::string& url)> onOpen;
 };
 
+// Where VideoProps::frameCount comes from: counted (a picture, a sequence's files), stated by
+// the container, or estimated from a duration and the frame rate.
+enum class FrameCountBasis { kUnknown, kCounted, kStated, kStreamDuration, kContainerDuration };
+
 struct VideoProps {
   int width = 0, height = 0;
   AVPixelFormat format = AV_PIX_FMT_NONE;  // as decoded
@@ -29,7 +33,8 @@ struct VideoProps {
   AVRational timeBase{1, 25};     // of the input video stream
   AVRational sampleAspect{1, 1};  // pixel shape; 1:1 when the input does not say
   int64_t frameCount = -1;        // -1: not known before reading to the end
-  bool stillImage = false;        // a single picture (no timing of its own)
+  FrameCountBasis frameCountBasis = FrameCountBasis::kUnknown;
+  bool stillImage = false;  // a single picture (no timing of its own)
 };
 
 class MediaInput {

@@ -112,7 +112,11 @@ TEST(PluginFaults, ShortenedClipServesItsFramesOnly) {
   }
   const RunResult info = Misbehaving({"--info", dir / "in.mkv", "Trim(frames=10)"});
   ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("frames: 10\n"), std::string::npos) << info.out;
+  // At most: the input's 30 are the container's estimate.
+  EXPECT_NE(info.out.find("frames: at most 10 (the script's result; the input has about 30, "
+                          "estimated from the container's duration)\n"),
+            std::string::npos)
+      << info.out;
   EXPECT_NE(info.out.find("frame rate: 25/1 (25.000 fps)\n"), std::string::npos) << info.out;
   // --frames below the clip's length still counts.
   const RunResult fewer =

@@ -180,7 +180,10 @@ TEST(Listing, ListAndInfo) {
           dir / "in.mkv"});
   r = Tinct({"--info", "--rgb24", dir / "in.mkv", "Tinctivo(sat=2)"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("width: 64\nheight: 48\nframes: 6\nframe rate: 24/1"), std::string::npos)
+  // Matroska states no count: it is the duration's, and said to be.
+  EXPECT_NE(r.out.find("width: 64\nheight: 48\nframes: about 6 (estimated from the container's "
+                       "duration)\nframe rate: 24/1"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("pixel type: RGB24"), std::string::npos) << r.out;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.mkv"});
@@ -188,7 +191,9 @@ TEST(Listing, ListAndInfo) {
   // Without a script: the input's own properties, and no plugin is needed for them.
   r = clitest::Run(TINCT_EXE, {"--plugin", dir / "nosuch.so", "--info", dir / "in.mkv"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("width: 64\nheight: 48\nframes: 6\nframe rate: 24/1"), std::string::npos)
+  EXPECT_NE(r.out.find("width: 64\nheight: 48\nframes: about 6 (estimated from the container's "
+                       "duration)\nframe rate: 24/1"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("pixel type: RGB32"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("source: ffv1 "), std::string::npos) << r.out;
