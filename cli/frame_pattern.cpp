@@ -75,12 +75,40 @@ bool FramePattern::NumberInFolder(const std::string& path) {
   return false;
 }
 
+namespace {
+
+// The width as `path` writes it (its frame number's digits, the 0 flag left out), for a width
+// Parse has capped: the cap is not what the user wrote.
+std::string WrittenWidth(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] != '%') continue;
+    if (name[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < name.size() && name[j] == '0') ++j;
+    const size_t first = j;
+    while (j < name.size() && name[j] >= '0' && name[j] <= '9') ++j;
+    if (j < name.size() && name[j] == 'd') {
+      const std::string digits = name.substr(first, j - first);
+      return digits.size() > 20 ? "more than 10^20" : digits;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 void FramePattern::CheckWidth(const std::string& path) {
   const std::optional<FramePattern> p = Parse(path);
-  if (p && p->width_ > kMaxWidth)
-    throw UsageError("'" + path + "' numbers frames " + std::to_string(p->width_) +
-                     " digits wide; FFmpeg's frame numbers are at most " +
-                     std::to_string(kMaxWidth));
+  if (!p || p->width_ <= kMaxWidth) return;
+  const std::string written = WrittenWidth(path);
+  throw UsageError("'" + path + "' numbers frames " +
+                   (written.empty() ? std::to_string(p->width_) : written) +
+                   " digits wide; FFmpeg's frame numbers are at most " + std::to_string(kMaxWidth));
 }
 
 std::string FramePattern::Name(int64_t n) const {

@@ -364,6 +364,29 @@ const ErrorCase kCases[] = {
      {"@in.png", "@out.png", ""},
      1,
      "\ntinct: script error at column 1: expected a function call, found the end of the script\n"},
+    // Widths Parse caps are told as written.
+    {"output frame number 2000000 digits wide",
+     "in.png",
+     {"@in.png", "@o_%02000000d.png", "Tinctora"},
+     2,
+     "o_%02000000d.png' numbers frames 2000000 digits wide; FFmpeg's frame numbers are at most "
+     "19\n"},
+    {"input frame number 1048577 digits wide",
+     "",
+     {"@i_%1048577d.png", "@out.png", "Tinctora"},
+     2,
+     "i_%1048577d.png' numbers frames 1048577 digits wide; FFmpeg's frame numbers are at most "
+     "19\n"},
+    {"frame number wider than 20 digits can say",
+     "in.png",
+     {"@in.png", "@o_%0123456789012345678901d.png", "Tinctora"},
+     2,
+     "numbers frames more than 10^20 digits wide; FFmpeg's frame numbers are at most 19\n"},
+    {"frame number 20 wide",
+     "in.png",
+     {"@in.png", "@o_%20d.png", "Tinctora"},
+     2,
+     "o_%20d.png' numbers frames 20 digits wide; FFmpeg's frame numbers are at most 19\n"},
 };
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
