@@ -1,6 +1,7 @@
 #include "frei0r/instance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,13 @@ namespace {
 // A frei0r frame has no padding: pixels are processed in runs of this many, the unit of work
 // the process's threads take in turn.
 constexpr size_t kRunPixels = 4096;
+
+// Hosts set the text again every frame, and some (melt) make more than one instance of a
+// filter: a text refused is said once per filter and process.
+std::atomic<bool>& RefusedTextReported(Model model) {
+  static std::atomic<bool> reported[3];
+  return reported[static_cast<int>(model)];
+}
 
 }  // namespace
 
@@ -45,9 +53,8 @@ void Instance::SetText(int index, const char* text) {
   if (!p) return;
   if (const std::optional<double> x = ParseSwitch(text)) {
     SetValue(index, *x);
-  } else if (!reportedText.exchange(true)) {
-    std::fprintf(stderr, "%s: %s=\"%s\" is neither yes nor no; left as it was\n",
-                 Describe(model).name, p->name, text ? text : "(null)");
+  } else if (!RefusedTextReported(model).exchange(true)) {
+    std::fprintf(stderr, "%s\n", RefusedSwitch(Describe(model).name, p->name, text).c_str());
   }
 }
 

@@ -34,7 +34,8 @@ class Instance {
   double Value(int index) const;
 
   // A string parameter's text (ParseSwitch). Text that is no switch value leaves the value as
-  // it was and is reported on stderr, once per instance: hosts set it again every frame.
+  // it was and is reported on stderr (RefusedSwitch), once per filter in a process: hosts set
+  // it again every frame, and may make several instances.
   void SetText(int index, const char* text);
 
   // Writes the adjusted `in` to `out` (the same buffer is allowed). If tables cannot be made
@@ -53,7 +54,6 @@ class Instance {
   const Model model;
   const size_t pixels;
   std::array<std::atomic<double>, kMaxParams + kFormerParams> values;  // by frei0r index
-  std::atomic<bool> reportedText{false};
   std::mutex building;  // one build per changed argument set, however many threads ask
   std::shared_ptr<const Tables> published;  // only through std::atomic_load / atomic_store
   SharedRowPool pool;                       // the process's threads, while this instance lives

@@ -1,10 +1,9 @@
 #include "frei0r/settings.h"
 
-#include <strings.h>
-
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace tinct::frei0r {
@@ -39,18 +38,73 @@ bool MapToBool(double x) { return x >= 0.5; }
 
 std::optional<double> ParseSwitch(const char* text) {
   if (!text) return std::nullopt;
-  static constexpr const char* kYes[] = {"yes", "true", "on", "y"};
-  static constexpr const char* kNo[] = {"no", "false", "off", "n"};
-  for (const char* w : kYes) {
-    if (strcasecmp(text, w) == 0) return 1.0;
+  // Bytes, not the C library's classes: the grammar does not depend on the host's locale
+  // (strtod reads "0,5" under a German one and "0x1", "inf" and "1e999" under any).
+  const auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* b = text;
+  while (space(*b)) ++b;
+  const char* e = b + std::strlen(b);
+  while (e > b && space(e[-1])) --e;
+  const auto is = [b, e](const char* word) {  // ASCII letters in any case
+    const char* t = b;
+    for (; *word && t < e; ++word, ++t)
+      if ((*t | 0x20) != *word) return false;
+    return !*word && t == e;
+  };
+  for (const char* w : {"yes", "true", "on", "y"})
+    if (is(w)) return 1.0;
+  for (const char* w : {"no", "false", "off", "n"})
+    if (is(w)) return 0.0;
+
+  const char* p = b;
+  const bool negative = p < e && *p == '-';
+  if (p < e && (*p == '-' || *p == '+')) ++p;
+  bool wholeAboveZero = false, anyDigit = false;
+  for (; p < e && digit(*p); ++p) {
+    anyDigit = true;
+    wholeAboveZero = wholeAboveZero || *p != '0';
   }
-  for (const char* w : kNo) {
-    if (strcasecmp(text, w) == 0) return 0.0;
+  // At least 0.5: a whole part above zero, or a first fraction digit of 5 or more.
+  bool halfOrMore = wholeAboveZero;
+  if (p < e && *p == '.') {
+    ++p;
+    if (p < e && digit(*p)) halfOrMore = halfOrMore || *p >= '5';
+    for (; p < e && digit(*p); ++p) anyDigit = true;
   }
-  char* end = nullptr;
-  const double x = std::strtod(text, &end);
-  if (end == text || *end != '\0' || std::isnan(x)) return std::nullopt;
-  return x;
+  if (!anyDigit || p != e) return std::nullopt;
+  // A negative number is below 0.5 whatever its digits.
+  return !negative && halfOrMore ? 1.0 : 0.0;
+}
+
+std::string RefusedSwitch(const char* filter, const char* param, const char* text) {
+  std::string shown;
+  const size_t length = text ? std::strlen(text) : 0;
+  for (size_t i = 0; text && i < length && i < kShownSwitchBytes; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\' || c == '"') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  std::string line = std::string(filter) + ": " + param + "=";
+  if (!text) {
+    line += "(no text)";
+  } else {
+    line += "\"" + shown +
+            (length > kShownSwitchBytes ? "...\" (" + std::to_string(length) + " bytes)" : "\"");
+  }
+  return line +
+         " is neither yes nor no (yes/no, true/false, on/off, y/n, or a number: 0.5 or more is "
+         "yes); left as it was";
 }
 
 HostValues CombineFormer(const HostValues& named, const HostValues& former) {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <string>
 
 namespace tinct::frei0r {
 
@@ -47,10 +49,20 @@ bool MapToBool(double x);
 
 // The lightness switch as text. MLT hands a frei0r boolean the number its text starts with,
 // so melt's lightness=true or yes would reach a boolean as 0, off; a string parameter gets the
-// text itself. Words (any case): yes, true, on, y, 1 and no, false, off, n, 0 (y / n are
-// ffmpeg's); else a number, [0.5, 1] being yes as for a frei0r boolean. Anything else is
-// nullopt: the caller keeps the switch as it was and says so.
+// text itself. One grammar for every host: white space around the text (spaces, tabs, line
+// breaks) is ignored; then either a word, in any letter case: yes, true, on, y or no, false,
+// off, n (y / n are ffmpeg's); or a decimal number: an optional sign, then digits with an
+// optional fraction (1, 0, 0.5, .75, +1, -2), yes when it is 0.5 or more, as for a frei0r
+// boolean, judged on its digits however many there are. No exponent, hexadecimal, inf or nan.
+// Returns 1 for yes, 0 for no; nullopt for any other text: the caller keeps the switch as it
+// was and says so (RefusedSwitch).
 std::optional<double> ParseSwitch(const char* text);
+
+// The line that says `text` is no switch value, for stderr: the value shown cut to
+// kShownSwitchBytes bytes (its length given when cut), with control characters, quotes,
+// backslashes and bytes past ASCII written as escapes, so the line is one line and short.
+constexpr size_t kShownSwitchBytes = 40;
+std::string RefusedSwitch(const char* filter, const char* param, const char* text);
 
 // The values a host set under the new names and under the former names, as one set: a
 // former name counts only while the new name still holds its default, so an old project file

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
 
 namespace tinct::frei0r {
 namespace {
@@ -110,6 +114,107 @@ TEST(Settings, ComparedBitForBit) {
             SettingsFor(Model::kTinctora, With(kHue, 0.61)));
   EXPECT_NE(SettingsFor(Model::kTinctora, With(kLightness, 1)),
             SettingsFor(Model::kTinctora, DefaultHostValues()));
+}
+
+struct SwitchCase {
+  const char* what;
+  std::string text;
+  std::optional<double> read;  // 1 yes, 0 no; nullopt refused
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.what; }
+
+const std::optional<double> kYes = 1.0, kNo = 0.0, kRefused = std::nullopt;
+
+const SwitchCase kSwitchCases[] = {
+    // What the hosts and editors send: Shotcut yes / no, Kdenlive 1 / 0, ffmpeg y / n,
+    // melt and GStreamer true / false.
+    {"yes", "yes", kYes},
+    {"no", "no", kNo},
+    {"one", "1", kYes},
+    {"zero", "0", kNo},
+    {"y", "y", kYes},
+    {"n", "n", kNo},
+    {"true", "true", kYes},
+    {"false", "false", kNo},
+    {"on", "on", kYes},
+    {"off", "off", kNo},
+    {"upper case", "YES", kYes},
+    {"mixed case", "FaLsE", kNo},
+    // Numbers as a frei0r boolean reads them: 0.5 or more is yes.
+    {"half", "0.5", kYes},
+    {"just below half", "0.4999999999999999999999999", kNo},
+    {"half with zeros", "0.50000", kYes},
+    {"seven", "7", kYes},
+    {"minus one", "-1", kNo},
+    {"minus zero", "-0", kNo},
+    {"plus one", "+1", kYes},
+    {"fraction alone", ".75", kYes},
+    {"point after", "1.", kYes},
+    {"leading zeros", "0000001", kYes},
+    {"400 digits, past a double", "1" + std::string(400, '0'), kYes},
+    {"400 digits below half", "0." + std::string(400, '0') + "1", kNo},
+    // White space around, on either side or both.
+    {"space before", " 1", kYes},
+    {"space after", "1 ", kYes},
+    {"spaces around a word", "  yes  ", kYes},
+    {"tab and line break", "\tno\r\n", kNo},
+    // Nothing else.
+    {"empty", "", kRefused},
+    {"only spaces", "   ", kRefused},
+    {"hexadecimal", "0x1", kRefused},
+    {"inf", "inf", kRefused},
+    {"minus infinity", "-infinity", kRefused},
+    {"nan", "nan", kRefused},
+    {"overflowing exponent", "1e999", kRefused},
+    {"exponent", "1e0", kRefused},
+    {"decimal comma", "0,5", kRefused},
+    {"two points", "1.2.3", kRefused},
+    {"sign alone", "-", kRefused},
+    {"point alone", ".", kRefused},
+    {"space inside", "y es", kRefused},
+    {"two numbers", "1 0", kRefused},
+    {"word and more", "yes please", kRefused},
+    {"another language", "ja", kRefused},
+    {"control byte", "yes\x01", kRefused},
+    {"NUL cuts the text",
+     std::string("1\0"
+                 "0",
+                 3),
+     kYes},
+};
+
+class Switch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switch, OneGrammarForEveryHost) {
+  const SwitchCase& c = GetParam();
+  EXPECT_EQ(ParseSwitch(c.text.c_str()), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Switch, ::testing::ValuesIn(kSwitchCases),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+TEST(Switch, NoTextIsRefused) { EXPECT_EQ(ParseSwitch(nullptr), kRefused); }
+
+TEST(Switch, RefusedTextIsShownShortAndEscaped) {
+  const char* tail =
+      " is neither yes nor no (yes/no, true/false, on/off, y/n, or a number: 0.5 or more is "
+      "yes); left as it was";
+  EXPECT_EQ(RefusedSwitch("tinctora", "lightness", "maybe"),
+            std::string("tinctora: lightness=\"maybe\"") + tail);
+  EXPECT_EQ(RefusedSwitch("tinctora", "lightness", "a\x1b[2J\nb\"\\\xc3\xb6"),
+            std::string("tinctora: lightness=\"a\\x1B[2J\\x0Ab\\\"\\\\\\xC3\\xB6\"") + tail);
+  const std::string mib(1 << 20, 'x');
+  EXPECT_EQ(RefusedSwitch("tinctora", "lightness", mib.c_str()),
+            "tinctora: lightness=\"" + std::string(kShownSwitchBytes, 'x') +
+                "...\" (1048576 bytes)" + tail);
+  EXPECT_EQ(RefusedSwitch("tinctora", "lightness", nullptr),
+            std::string("tinctora: lightness=(no text)") + tail);
 }
 
 }  // namespace
