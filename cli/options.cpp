@@ -101,7 +101,7 @@ std::string UsageText() {
          "  -i, --info            print the clip's properties (after the script, if given),\n"
          "                        write nothing\n"
          "  -p, --plugin FILE     plugin library to load (default: $TINCT_PLUGIN, else\n"
-         "                        libtinct.so beside tinct, else the installed one)\n"
+         "                        lib/tinct/libtinct.so under the folder above tinct's own)\n"
          "  -t, --threads N       frames in flight on N threads (default 0: one per core)\n"
          "      --simd LEVEL      instruction set of the plugin's pixel loops: auto (default),\n"
          "                        scalar, sse4.1, avx2 or avx512 (above the CPU's: its best;\n"
