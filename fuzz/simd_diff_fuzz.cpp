@@ -1,17 +1,25 @@
 // Every fast path against the scalar path on random frames: model, parameters (everyday
-// values or any float bits), pixel type, channel order, in place or from a separate source,
-// width, rows, pitch padding and direction. Every byte of the buffer must match, padding and
-// alpha included.
+// values, or any float or double bits), pixel type, channel order, in place or from a separate
+// source, width, rows, pitch padding and direction, and the form of hue codes and quotients.
+// Every byte of the buffer must match, padding and alpha included.
+//
+// Layout: model, shape (bit 0 four-byte pixels, 1 bottom-up, 2 red first, 3 apart, bits 4..7
+// the forms: 0 as measured, else the (n - 1)-th the level offers, cyclically), width, height,
+// padding; hue, sat, bright, cont, each a selector byte and then: below 16 a float's bits, 16 to
+// 31 a double's (big-endian), else a 16-bit step from an everyday value; the rest fills the
+// frame, repeated. switch_point_seeds.cpp writes the corpus's switch-point seeds this way.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/transform.h"
 #include "tests/simd/cpu_levels.h"
+#include "tests/simd/forced_forms.h"
 
 using namespace tinct;
 
@@ -21,16 +29,19 @@ class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  float Float() {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits = bits << 8 | Byte();
-    float f;
+  template <class Float, class Bits>
+  Float Bitwise() {
+    Bits bits = 0;
+    for (size_t i = 0; i < sizeof bits; ++i) bits = bits << 8 | Byte();
+    Float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
   }
   // Everyday values most of the time, so that the fast paths (not the wide path) are taken.
   double Param(double scale, double offset) {
-    if (Byte() < 32) return Float();
+    const uint8_t selector = Byte();
+    if (selector < 16) return Bitwise<float, uint32_t>();
+    if (selector < 32) return Bitwise<double, uint64_t>();
     return static_cast<int16_t>(Byte() << 8 | Byte()) * scale + offset;
   }
   const uint8_t* Rest(size_t* n) const {
@@ -55,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool bottomUp = shape & 2;
   const ChannelOrder order = shape & 4 ? ChannelOrder::kRgb : ChannelOrder::kBgr;
   const bool apart = shape & 8;  // read from original, written over other bytes
+  const int formsChoice = shape >> 4;
   const int width = 1 + r.Byte() % 70;
   const int height = 1 + r.Byte() % 5;
   const int pad = r.Byte() % 80;
@@ -88,16 +100,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeTransform(model, p, SimdLevel::kScalar)->Process(view(expected));
   for (SimdLevel level : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!tinct::testing::CpuHas(level)) continue;
+    std::unique_ptr<const Transform> fast;
+    if (formsChoice == 0) {
+      fast = MakeTransform(model, p, level);
+    } else {
+      const std::vector<fast_path::Forms> offered = tinct::testing::OfferedForms(model, level);
+      const tinct::testing::ForcedForms forced({offered[(formsChoice - 1) % offered.size()]});
+      fast = MakeTransform(model, p, level);
+    }
     std::vector<uint8_t> got = start;
-    MakeTransform(model, p, level)->Process(view(got));
+    fast->Process(view(got));
     if (got != expected) {
       std::fprintf(stderr,
-                   "%s differs from scalar: %s step %d %s %s %dx%d pad %d %s hue %g sat %g bright "
-                   "%g cont %g\n",
+                   "%s differs from scalar: %s step %d %s %s %dx%d pad %d %s forms %d hue %.17g "
+                   "sat %.17g bright %.17g cont %.17g\n",
                    SimdLevelName(level), ModelName(model), step,
                    order == ChannelOrder::kRgb ? "red first" : "blue first",
                    apart ? "apart" : "in place", width, height, pad,
-                   bottomUp ? "bottom-up" : "top-down", p.hue, p.sat, p.bright, p.cont);
+                   bottomUp ? "bottom-up" : "top-down", formsChoice, p.hue, p.sat, p.bright,
+                   p.cont);
       std::abort();
     }
   }
