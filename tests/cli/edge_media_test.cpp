@@ -1,6 +1,6 @@
 // Media at the edges: frames a pixel wide, pixel shapes, long names, folders with a % in
-// them, the largest float, a long chain on a still, audio at rates AAC does not take and audio
-// that starts after the last frame kept.
+// them, the largest float, hues a turn apart, a long chain on a still, audio at rates AAC does
+// not take and audio that starts after the last frame kept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -117,6 +117,51 @@ TEST(Numbers, TheLargestFloatAsUsuallyWritten) {
     EXPECT_EQ(r.status, 0) << script << ": " << r.err;
   }
 }
+
+struct TurnCase {
+  const char* function;
+  float hue;      // against hue + 360
+  int differing;  // colours of the 16,777,216 whose pixels differ (docs/numeric-behaviour.md)
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) {
+  *os << c.function << "(hue=" << c.hue << ") against hue=" << c.hue + 360;
+}
+
+const TurnCase kTurns[] = {
+    {"Tinctora", 0, 89229}, {"Tinctessa", 0, 88290}, {"Tinctivo", 0, 0},
+    {"Tinctora", 60, 0},    {"Tinctora", -420, 0},   {"Tinctivo", -30, 126870},
+};
+
+class HueTurn : public ::testing::TestWithParam<TurnCase> {};
+
+// The table rounds r 60 / c + hue half away from zero before taking it modulo 360: hues a turn
+// apart agree only where that sum keeps its sign, and the figures the docs give are these.
+TEST_P(HueTurn, ColoursThatDifferATurnApart) {
+  const TurnCase& c = GetParam();
+  Bytes all(size_t{1} << 26);
+  for (size_t i = 0; i < (size_t{1} << 24); ++i) {
+    all[4 * i] = static_cast<uint8_t>(i);
+    all[4 * i + 1] = static_cast<uint8_t>(i >> 8);
+    all[4 * i + 2] = static_cast<uint8_t>(i >> 16);
+    all[4 * i + 3] = 255;
+  }
+  const Bytes a =
+      ApplyDirect({{c.function, {}, {{"hue", AVSValue(c.hue)}}}}, all, 4096, 4096, 4, 1);
+  const Bytes b =
+      ApplyDirect({{c.function, {}, {{"hue", AVSValue(c.hue + 360)}}}}, all, 4096, 4096, 4, 1);
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); i += 4)
+    differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  EXPECT_EQ(differing, c.differing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HueTurn, ::testing::ValuesIn(kTurns),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) {
+                           const int hue = static_cast<int>(info.param.hue);
+                           return std::string(info.param.function) + "_" +
+                                  (hue < 0 ? "minus" + std::to_string(-hue) : std::to_string(hue));
+                         });
 
 // A still is cut into bands; the chain is built once for them, not once more for the clip,
 // so a long chain costs a still what it costs a one-frame video.
