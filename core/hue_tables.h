@@ -8,7 +8,9 @@
 namespace tinct {
 
 // Hue brought into a range whose table entries cannot overflow, without changing any pixel:
-// only hue mod 360 reaches a pixel. Non-finite hue acts as 0.
+// hues whole turns apart give the same pixels when both are at least 60 or both at most -60
+// (the rounding of r x 60 / c + hue comes before the turn is taken off), and the reduced hue
+// keeps the sign and stays beyond 15480. Non-finite hue acts as 0.
 double ReduceHue(double hue);
 
 // Round half away from zero, as the hue table is built.
