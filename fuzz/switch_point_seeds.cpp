@@ -4,12 +4,16 @@
 // combination of seven channel values (0, 1, 85, 128, 170, 254, 255; the lane overflows showed on
 // such colours).
 //   switch_point_seeds DIR           writes the seeds into DIR
-//   switch_point_seeds --check DIR   exits 1 unless DIR holds each seed as it would be written
+//   switch_point_seeds --check DIR   exits 1 unless DIR holds each seed as it would be written,
+//                                    and no other switch-*.bin
+#include <dirent.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,9 +56,13 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[argc - 1];
   int stale = 0, count = 0;
+  std::set<std::string> names;
   for (const Model m : {Model::kValue, Model::kLightness, Model::kIntensity}) {
     for (const tinct::testing::SwitchPoint& point : tinct::testing::SwitchPoints(m)) {
-      const std::string path = dir + "/switch-" + tinct::ModelName(m) + "-" + point.name + ".bin";
+      const std::string name =
+          std::string("switch-") + tinct::ModelName(m) + "-" + point.name + ".bin";
+      const std::string path = dir + "/" + name;
+      names.insert(name);
       const std::vector<uint8_t> seed = Seed(m, point.params);
       ++count;
       if (check) {
@@ -71,9 +79,22 @@ int main(int argc, char** argv) {
       }
     }
   }
+  if (check) {
+    // A seed of a point no longer in the table.
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind("switch-", 0) == 0 && !names.count(name)) {
+          std::fprintf(stderr, "%s/%s: no such point\n", dir.c_str(), name.c_str());
+          ++stale;
+        }
+      }
+      closedir(d);
+    }
+  }
   if (stale) {
-    std::fprintf(stderr, "%d of %d seeds out of date: run switch_point_seeds %s\n", stale, count,
-                 dir.c_str());
+    std::fprintf(stderr, "%d seeds out of date (%d in the table): run switch_point_seeds %s\n",
+                 stale, count, dir.c_str());
     return 1;
   }
   std::printf("%d seeds %s\n", count, check ? "as written" : "written");

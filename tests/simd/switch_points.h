@@ -209,7 +209,7 @@ inline std::vector<SwitchPoint> SwitchPoints(Model model) {
   switch (model) {
     case Model::kValue:
       pair("sat", base, &Parameters::sat, kValueSatLast + 1, "last_narrow", "first_wide");
-      one("sat_less_two_units", &Parameters::sat, Units(kValueSatLast - 2));
+      one("sat_last_narrow_less_one_unit", &Parameters::sat, Units(kValueSatLast - 1));
       pair("sat", base, &Parameters::sat, kValueNegativeSatLast, "first_wide_negative",
            "last_narrow_negative");
       // V = contFix mx + brightFix: the edge at the limit of either argument.
