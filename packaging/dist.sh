@@ -87,7 +87,9 @@ maintainer="tinct maintainers <maintainers@users.noreply.c-seed-1ba85515.example
   echo " -- $maintainer  $(LC_ALL=C date -u -R -d "$released")"
 } | gzip -9n >"$doc/changelog.Debian.gz"
 find "$root/usr/share/man" -type f -name '*.[0-9]' -exec gzip -9n {} +
-# AviSynth+ autoloads from <libdir>/avisynth: the plugin that tinct loads, linked there.
+# AviSynth+ autoloads from <libdir>/avisynth: the plugin that tinct loads, linked there. Debian's
+# AviSynth+ has the multiarch libdir, not the lib/avisynth the install step links.
+rm -r "$root/usr/lib/avisynth"
 mkdir -p "$root/usr/lib/x86_64-linux-gnu/avisynth"
 ln -s ../../tinct/libtinct.so "$root/usr/lib/x86_64-linux-gnu/avisynth/libtinct.so"
 find "$root" -type d -exec chmod 0755 {} +
