@@ -50,6 +50,8 @@ std::string Join(const std::string& dir, const std::string& relative) {
 
 std::string FindPlugin(const std::string& option) {
   if (!option.empty()) return option;
+  // An empty TINCT_PLUGIN is taken as unset (as an empty PATH entry is nothing): a variable
+  // cleared with TINCT_PLUGIN= gives the default. --plugin '' is refused when it is parsed.
   if (const char* env = std::getenv("TINCT_PLUGIN"); env && *env) return env;
   return Join(ExecutableDir(), TINCT_PLUGIN_FROM_BIN "/libtinct.so");
 }

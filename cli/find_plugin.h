@@ -5,7 +5,8 @@
 
 namespace tinct::cli {
 
-// The plugin to load: the --plugin option if given, else $TINCT_PLUGIN, else the one beside
+// The plugin to load: the --plugin option if given, else $TINCT_PLUGIN (empty: unset), else
+// the one beside
 // the executable in the install layout (PREFIX/bin/tinct -> PREFIX/lib/tinct/libtinct.so),
 // found from the executable's own real path. Never another: an installed tinct whose plugin is
 // gone must say so rather than run some other build's. The build tree holds its plugin at the

@@ -165,6 +165,8 @@ Options ParseOptions(int argc, char** argv) {
         info = true;
         break;
       case 'p':
+        // Empty is no file: taken as the default, it would load another plugin than asked for.
+        if (!*optarg) throw UsageError("--plugin needs a file name; '' names none");
         o.plugin = optarg;
         break;
       case 't':

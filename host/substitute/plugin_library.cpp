@@ -160,8 +160,12 @@ std::string NotLoadable(const std::string& path) {
 PluginLibrary::PluginLibrary(const std::string& path) {
   if (const std::string why = NotLoadable(path); !why.empty())
     throw LoadError("cannot load plugin \"" + path + "\": " + why);
+  // A name without a slash is the file of that name here, the one just looked at: dlopen
+  // would search the library path for it instead (LD_LIBRARY_PATH, the system's folders) and
+  // load whatever library of that name it found there.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   // RTLD_LOCAL: a plugin's symbols never satisfy another plugin's references.
-  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     throw LoadError("cannot load plugin \"" + path + "\": " + (why ? why : "unknown error"));

@@ -21,7 +21,8 @@ constexpr const char* kEntryPointName = "tinct_substitute_host_init";
 
 class PluginLibrary {
  public:
-  // Loads the library and finds the entry point; throws LoadError.
+  // Loads the library and finds the entry point; throws LoadError. A path without a slash is
+  // the file of that name in the current folder (on Linux), never one on the library path.
   explicit PluginLibrary(const std::string& path);
   ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;

@@ -81,6 +81,9 @@ TEST(Options, UsageErrors) {
       {"a", "b", "c", "-t"},
       {"--simd", "sse2", "a", "b", "c"},
       {"--simd", "", "a", "b", "c"},
+      // An empty name is no file, not the default plugin.
+      {"--plugin", "", "a", "b", "c"},
+      {"--plugin=", "--list"},
       {"a", "b", "c", "--simd"},
       // Stops inside a group of letters: the next parse must not resume in these arguments,
       // which are gone by then.

@@ -41,15 +41,17 @@ std::string InstalledTinct(const std::string& prefix) {
   return prefix + "/" + TINCT_INSTALL_BINDIR + "/tinct";
 }
 
-// The real paths of every libtinct.so the dynamic loader opened, from LD_DEBUG=files lines.
-std::set<std::string> LoadedPlugins(const std::string& err) {
+// The real paths of every libtinct.so the dynamic loader opened, from LD_DEBUG=files lines;
+// relative names are taken in `workDir` (the test's own folder when empty).
+std::set<std::string> LoadedPlugins(const std::string& err, const std::string& workDir = "") {
   std::set<std::string> loaded;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
     const size_t at = line.find("file=");
     const size_t end = line.find("libtinct.so", at);
-    if (at != std::string::npos && end != std::string::npos)
-      loaded.insert(RealPath(line.substr(at + 5, end + 11 - (at + 5))));
+    if (at == std::string::npos || end == std::string::npos) continue;
+    const std::string name = line.substr(at + 5, end + 11 - (at + 5));
+    loaded.insert(RealPath(name[0] == '/' || workDir.empty() ? name : workDir + "/" + name));
   }
   return loaded;
 }
@@ -230,6 +232,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenPlugin,
                              n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n + "_" + ViaName(std::get<1>(info.param));
                          });
+
+// A name without a slash is the file of that name in the current folder, as every file name on
+// the command line is: never a library of that name the dynamic loader finds on
+// LD_LIBRARY_PATH, here another plugin that registers other functions.
+struct BareNameCase {
+  const char* what;
+  Via via;
+  bool onLibraryPath;  // another libtinct.so on LD_LIBRARY_PATH
+};
+
+const BareNameCase kBareNames[] = {
+    {"option", Via::kOption, false},
+    {"option with another on the library path", Via::kOption, true},
+    {"environment", Via::kEnvironment, false},
+    {"environment with another on the library path", Via::kEnvironment, true},
+};
+
+class BareName : public ::testing::TestWithParam<BareNameCase> {};
+
+TEST_P(BareName, IsTheFileInTheCurrentFolder) {
+  const BareNameCase& c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "here").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "other").c_str(), 0755), 0);
+  WriteFile(dir / "here/libtinct.so", ReadFile(TINCT_PLUGIN_FILE));
+  WriteFile(dir / "other/libtinct.so", ReadFile(RESHAPE_PLUGIN_FILE));
+  BoundedOptions options;
+  options.workDir = dir / "here";
+  options.unset = {"TINCT_PLUGIN"};
+  options.env = {{"LD_DEBUG", "files"}};
+  if (c.onLibraryPath) options.env.emplace_back("LD_LIBRARY_PATH", dir / "other");
+  std::vector<std::string> args{"--list"};
+  if (c.via == Via::kOption)
+    args.insert(args.begin(), {"--plugin", "libtinct.so"});
+  else
+    options.env.emplace_back("TINCT_PLUGIN", "libtinct.so");
+  const BoundedResult r = RunBounded(TINCT_EXE, args, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Tinctora("), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Reshape("), std::string::npos) << r.out;
+  EXPECT_EQ(LoadedPlugins(r.err, dir / "here"),
+            std::set<std::string>{RealPath(dir / "here/libtinct.so")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BareName, ::testing::ValuesIn(kBareNames),
+                         [](const ::testing::TestParamInfo<BareNameCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+// An empty TINCT_PLUGIN is taken as unset: the plugin beside tinct.
+TEST(PluginLookup, EmptyEnvironmentIsTheDefault) {
+  BoundedOptions options;
+  options.env = {{"TINCT_PLUGIN", ""}, {"LD_DEBUG", "files"}};
+  const BoundedResult r = RunBounded(TINCT_EXE, {"--list"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(LoadedPlugins(r.err), std::set<std::string>{RealPath(TINCT_PLUGIN_FILE)});
+}
 
 // The build tree goes on holding a good plugin, which an older tinct fell back on.
 TEST(PluginLookup, InstalledTinctWithoutItsPluginLoadsNoOther) {
