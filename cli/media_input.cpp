@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavdevice/version.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -235,6 +236,16 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
   }
   try {
     Setup(decodeThreads, source.path, source.colour);
+    // Raw frames have no container to count them, and a file of them holds its size over the
+    // frame's: a count made, when the size is a whole number of frames.
+    const int frameBytes = source.raw ? av_image_get_buffer_size(source.rawFormat, source.rawWidth,
+                                                                 source.rawHeight, 1)
+                                      : 0;
+    const int64_t size = frameBytes > 0 && fmt_->pb ? avio_size(fmt_->pb) : -1;
+    if (size > 0 && size % frameBytes == 0) {
+      props_.frameCount = size / frameBytes;
+      props_.frameCountBasis = FrameCountBasis::kCounted;
+    }
   } catch (...) {
     // The destructor does not run for a constructor that throws.
     {

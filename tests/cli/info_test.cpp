@@ -39,6 +39,9 @@ class Info : public ::testing::TestWithParam<InfoCase> {
       Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "1", "-pix_fmt", g.format,
               d / g.name});
     WriteFile(d / "frames.raw", PatternFrames(32, 24, 4, 7, 1));
+    Bytes partial = PatternFrames(32, 24, 4, 8, 1);
+    partial.resize(partial.size() - 100);  // 7 frames and most of an eighth
+    WriteFile(d / "partial.raw", partial);
   }
   static void TearDownTestSuite() { dir_.reset(); }
   static std::unique_ptr<TempDir> dir_;
@@ -66,9 +69,14 @@ const InfoCase kCases[] = {
      {"@long_audio.mkv", "Tinctora"},
      {"frames: about 150 (estimated from the container's duration)"}},
     {"mp4 states its count", {"@long_audio.mp4"}, {"frames: 100 (as the container states)"}},
-    {"raw frames from a file",
-     {"--raw-in", "--size", "32x24", "@frames.raw"},
-     {"frames: about 7 (estimated from the video stream's duration)"}},
+    // A raw file holds its size over the frame size: counted when that is a whole number.
+    {"raw frames from a file", {"--raw-in", "--size", "32x24", "@frames.raw"}, {"frames: 7"}},
+    {"raw frames from a file after a script",
+     {"--raw-in", "--size", "32x24", "@frames.raw", "Tinctora"},
+     {"frames: 7"}},
+    {"raw frames from a file that ends inside a frame",
+     {"--raw-in", "--size", "32x24", "@partial.raw"},
+     {"frames: about 8 (estimated from the video stream's duration)"}},
     {"sequence counted", {"@seq_%03d.png"}, {"frames: 5"}},
     {"sequence counted after a script", {"@seq_%03d.png", "Tinctivo"}, {"frames: 5"}},
     {"picture", {"@rgb.png"}, {"frames: 1", "source: png rgb24, RGB, full range"}},
