@@ -21,13 +21,16 @@ constexpr size_t kShownBytes = 32;
 constexpr size_t kShownSize = kShownBytes * 4 + sizeof "...";
 
 void Show(std::string_view value, char (&out)[kShownSize]) {
-  static const char kHex[] = "0123456789abcdef";
+  // The escapes tinct's own messages use for what the command line holds (\n, \x1B), so that
+  // a value given to --simd and the same one in TINCT_SIMD read alike.
+  static const char kHex[] = "0123456789ABCDEF";
   size_t n = 0;
   for (size_t i = 0; i < value.size() && i < kShownBytes; ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (c == '"' || c == '\\') {
+    const char named = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
+    if (c == '"' || c == '\\' || named) {
       out[n++] = '\\';
-      out[n++] = static_cast<char>(c);
+      out[n++] = named ? named : static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x7f) {
       out[n++] = static_cast<char>(c);
     } else {

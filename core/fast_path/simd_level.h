@@ -93,9 +93,10 @@ void SetSimdLevel(std::optional<SimdLevel> level);
 
 // When TINCT_SIMD is set, not empty, and names neither a level nor "auto": its value as the
 // message shows it (the first 32 bytes, then "..." if there are more; bytes outside printable
-// ASCII as \xNN, '"' and '\' as \" and \\), in storage of the calling thread that lasts until
-// its next call. Else null. A library cannot exit its host, so such a value makes building an
-// instance fail instead of being ignored: a misspelt level would otherwise go unnoticed.
+// ASCII as \n, \r, \t or \xNN with upper-case hex, as tinct's messages show them; '"' and '\'
+// as \" and \\), in storage of the calling thread that lasts until its next call. Else null. A
+// library cannot exit its host, so such a value makes building an instance fail instead of being
+// ignored: a misspelt level would otherwise go unnoticed.
 const char* UnknownSimdEnvironment();
 
 // `TINCT_SIMD="VALUE" names no SIMD level (expected auto, scalar, sse4.1, avx2 or avx512)`: the

@@ -33,8 +33,8 @@ const EnvironmentCase kUnknownValues[] = {
     {"sse2", "sse2"},
     {"bogus", "bogus"},
     {std::string(300, 'a'), std::string(32, 'a') + "..."},
-    {"avx2\n; rm -rf", "avx2\\x0a; rm -rf"},
-    {"\x1b[31mred", "\\x1b[31mred"},
+    {"avx2\n; rm -rf", "avx2\\n; rm -rf"},
+    {"\x1b[31mred", "\\x1B[31mred"},
 };
 
 TEST(SimdEnvironment, UnknownLevelFailsTheCreationAndHoldsNothing) {

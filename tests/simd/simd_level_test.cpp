@@ -173,9 +173,10 @@ TEST_F(SimdChoice, UnknownEnvironmentValueIsShownCutAndEscaped) {
       {std::string(32, 'x'), std::string(32, 'x')},
       {std::string(33, 'x'), std::string(32, 'x') + "..."},
       {std::string(4096, 'y'), std::string(32, 'y') + "..."},
-      {"a\x1b[2Jb\n", "a\\x1b[2Jb\\x0a"},
+      {"a\x1b[2Jb\n", "a\\x1B[2Jb\\n"},
+      {"\r\t\v", "\\r\\t\\x0B"},
       {"\"quoted\" \\", "\\\"quoted\\\" \\\\"},
-      {"\xc3\xb6\x7f", "\\xc3\\xb6\\x7f"},
+      {"\xc3\xb6\x7f", "\\xC3\\xB6\\x7F"},
       {std::string(31, 'z') + "\x01\x02", std::string(31, 'z') + "\\x01..."},
   };
   for (const auto& c : cases) {
