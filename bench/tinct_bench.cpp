@@ -142,7 +142,7 @@ std::vector<std::string> FormChoiceLines() {
   const WorkTimes& t = MeasuredTimes();
   const ModelTimes* byModel[3] = {&t.value, &t.lightness, &t.intensity};
   for (int m = 0; m < 3; ++m) {
-    for (int l = 1; l < 4; ++l) {
+    for (int l = 1; l < kSimdLevelCount; ++l) {
       const std::vector<FormTime>& forms = byModel[m]->forms[l];
       if (forms.empty()) continue;
       std::string line = std::string(ModelName(static_cast<Model>(m))) + " " +

@@ -1,87 +1,9 @@
 #include "core/row_pool.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace tinct {
-namespace {
-
-#if defined(__linux__)
-// ceil(quota / period) from cgroup v2's cpu.max ("max 100000" or "200000 100000") or v1's files;
-// 0 where there is no limit.
-int CgroupCores() {
-  long long quota = -1, period = 0;
-  if (FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
-    char q[32] = {};
-    if (std::fscanf(f, "%31s %lld", q, &period) == 2 && std::string_view(q) != "max")
-      quota = std::atoll(q);
-    std::fclose(f);
-  } else if (FILE* fq = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "r")) {
-    if (std::fscanf(fq, "%lld", &quota) != 1) quota = -1;
-    std::fclose(fq);
-    if (FILE* fp = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "r")) {
-      if (std::fscanf(fp, "%lld", &period) != 1) period = 0;
-      std::fclose(fp);
-    }
-  }
-  if (quota <= 0 || period <= 0) return 0;
-  return static_cast<int>((quota + period - 1) / period);
-}
-#endif
-
-}  // namespace
-
-int UsableCores() {
-  int cores = 0;
-#if defined(_WIN32)
-  DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
-    for (; process; process &= process - 1) ++cores;
-#elif defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  const int limit = CgroupCores();
-  if (limit > 0 && (cores == 0 || limit < cores)) cores = limit;
-#endif
-  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(cores, 1);
-}
-
-#if defined(_WIN32)
-void PoolSync::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
-void PoolSync::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock_)); }
-void PoolSync::Wait(Wakeup which) {
-  SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]),
-                            reinterpret_cast<PSRWLOCK>(&lock_), INFINITE, 0);
-}
-void PoolSync::WakeAll(Wakeup which) {
-  WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]));
-}
-void PoolSync::WakeOne(Wakeup which) {
-  WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&wakeups_[which]));
-}
-static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*),
-              "the slim lock and condition variable are one pointer each");
-#else
-void PoolSync::lock() { lock_.lock(); }
-void PoolSync::unlock() { lock_.unlock(); }
-void PoolSync::Wait(Wakeup which) {
-  std::unique_lock<std::mutex> held(lock_, std::adopt_lock);
-  wakeups_[which].wait(held);
-  held.release();  // still held, by the caller
-}
-void PoolSync::WakeAll(Wakeup which) { wakeups_[which].notify_all(); }
-void PoolSync::WakeOne(Wakeup which) { wakeups_[which].notify_one(); }
-#endif
 
 RowPool::RowPool(int threads) {
   for (int i = 1; i < threads; ++i) {

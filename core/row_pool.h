@@ -1,49 +1,20 @@
 // Rows of one frame on several threads, for hosts that hand over one frame at a time (ffmpeg's
 // and GStreamer's frei0r filters): one small pool per process, shared by every instance and
-// nothing else shared between them.
+// nothing else shared between them. Portable: what the system provides (the cores to use, the
+// lock) is in core/platform/.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/platform/pool_sync.h"
+#include "core/platform/usable_cores.h"  // UsableCores, the pool's size
+
 namespace tinct {
-
-// The cores this process may run on: its CPU affinity, capped by a cgroup CPU quota where one
-// is set; at least 1.
-int UsableCores();
-
-// The pool's lock and its two wake-ups. Windows gets the system's slim lock and condition
-// variables: mingw's standard ones wait on kernel semaphores, a server round trip each under
-// wine, which cost more than a 1080p frame's work spread over the workers.
-class PoolSync {
- public:
-  enum Wakeup { kWork = 0, kDone = 1 };
-  PoolSync() = default;
-  PoolSync(const PoolSync&) = delete;
-  PoolSync& operator=(const PoolSync&) = delete;
-  // BasicLockable, so std::lock_guard holds it.
-  void lock();
-  void unlock();
-  // Lock held: releases it while waiting for a Wake of `which`, holds it again on return
-  // (spurious returns happen: callers wait in a loop).
-  void Wait(Wakeup which);
-  void WakeAll(Wakeup which);
-  void WakeOne(Wakeup which);
-
- private:
-#if defined(_WIN32)
-  void* lock_ = nullptr;   // an SRWLOCK, SRWLOCK_INIT
-  void* wakeups_[2] = {};  // CONDITION_VARIABLEs, CONDITION_VARIABLE_INIT
-#else
-  std::mutex lock_;
-  std::condition_variable wakeups_[2];
-#endif
-};
 
 // Worker threads that run the bands of one job at a time, with the caller's thread as one of them.
 class RowPool {

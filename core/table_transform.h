@@ -20,12 +20,12 @@ class TableTransform : public Transform {
   fast_path::CellSource HueCodeSource() const { return fast_.hueCodes; }
   bool HueCodesComputed() const { return fast_.hueCodes != fast_path::kRead; }
 
-  // For tests only, which change a cell to see the fast path go back to reading the tables:
-  // nothing else may change an instance once built (frames come from many threads). After a
-  // change, the transform's ChooseFastPathReads() makes the fast path's choice again.
-  TablesT& TablesToAlter() { return tables_; }
-  // For tests only: the 64-bit scalar path from now on, to hold the 32-bit paths to it.
-  void TakeWidePath() {
+  // Test hooks, named so (nothing else may change an instance once built: frames come from many
+  // threads). A test changes a cell to see the fast path go back to reading the tables; after a
+  // change, the transform's ChooseFastPathReadsForTest() makes the fast path's choice again.
+  TablesT& TablesToAlterForTest() { return tables_; }
+  // The 64-bit scalar path from now on, to hold the 32-bit paths to it.
+  void TakeWidePathForTest() {
     needsWide_ = true;
     fast_.level = SimdLevel::kScalar;
   }

@@ -41,10 +41,12 @@ class ValueLightnessTransform final
   // What the fast-path kernels read of this instance.
   fast_path::ValueLightnessArgs KernelArgs() const;
 
-  // Makes the fast path's choice from the tables as they are now (the constructor does it once).
-  void ChooseFastPathReads();
+  // Test hook: makes the fast path's choice again from the tables as they are now (the
+  // constructor makes it once).
+  void ChooseFastPathReadsForTest() { ChooseFastPathReads(); }
 
  private:
+  void ChooseFastPathReads();
   template <class Wide, Model kModel>
   Bgr Pixel(int b, int g, int r) const;
   template <class Wide, Model kModel>

@@ -78,7 +78,7 @@ ModelTimes Sorted(const std::vector<Candidate<Row>>& candidates,
   ModelTimes t;
   for (size_t c = 0; c < candidates.size(); ++c)
     t.forms[static_cast<int>(candidates[c].level)].push_back({candidates[c].forms, seconds[c]});
-  for (int l = 0; l < 4; ++l) {
+  for (int l = 0; l < kSimdLevelCount; ++l) {
     auto& f = t.forms[l];
     std::stable_sort(f.begin(), f.end(),
                      [](const FormTime& a, const FormTime& b) { return a.seconds < b.seconds; });

@@ -14,7 +14,7 @@
 namespace tinct {
 
 // Seconds per timed block, indexed by level; 0: not timed (not supported, or scalar).
-using LevelTimes = std::array<double, 4>;
+using LevelTimes = std::array<double, kSimdLevelCount>;
 
 // The level to take from such times: a wider level only where it beat every narrower one timed
 // by more than kWiderMargin, so that a tie within the timing's noise keeps the narrower one.
@@ -31,7 +31,7 @@ struct FormTime {
 // that of its fastest form.
 struct ModelTimes {
   LevelTimes levels{};
-  std::array<std::vector<FormTime>, 4> forms;
+  std::array<std::vector<FormTime>, kSimdLevelCount> forms;
 };
 
 struct WorkTimes {
@@ -45,6 +45,10 @@ WorkTimes TimeLevels();
 
 // TimeLevels' result in this process, timed the first time anything asks.
 const WorkTimes& MeasuredTimes();
+
+// The supported level that ran this model's work fastest when it was timed, once per process,
+// the first time it was asked for: a wider level is not always faster.
+SimdLevel MeasuredSimdLevel(Model model);
 
 // The forms of `model` on `level`, fastest first as measured in this process.
 fast_path::FormRanking MeasuredFormRanking(Model model, SimdLevel level);

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fast_path/level_timing.h"
+
 namespace tinct {
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace tinct {
 
 enum class SimdLevel : int { kScalar = 0, kSse41 = 1, kAvx2 = 2, kAvx512 = 3 };
+// How many levels there are: every array indexed by level has this many entries. A new level
+// goes after the widest and raises it; kSimdLevelNames must then name it (asserted below).
+inline constexpr int kSimdLevelCount = 4;
 
 // The one set of level names, read by --simd, TINCT_SIMD and every plugin entry alike: each
 // level's name (as messages, benchmarks and the bash completion write it) and the other
@@ -28,7 +32,17 @@ inline constexpr SimdLevelSpelling kSimdLevelNames[] = {
     {SimdLevel::kAvx2, "avx2", {nullptr, nullptr}},
     {SimdLevel::kAvx512, "avx512", {"avx-512", nullptr}},
 };
-// Not a level: the choice is left to measurement (MeasuredSimdLevel).
+namespace simd_names {
+// Entry i names level i, so the table can be indexed by level as well as searched.
+constexpr bool NamesEveryLevelInOrder() {
+  for (int i = 0; i < kSimdLevelCount; ++i)
+    if (static_cast<int>(kSimdLevelNames[i].level) != i) return false;
+  return true;
+}
+}  // namespace simd_names
+static_assert(std::size(kSimdLevelNames) == kSimdLevelCount, "one name per level");
+static_assert(simd_names::NamesEveryLevelInOrder(), "names in level order");
+// Not a level: the choice is left to measurement (MeasuredSimdLevel, level_timing.h).
 inline constexpr char kSimdAutoName[] = "auto";
 
 // "scalar", "sse4.1", "avx2", "avx512".
@@ -82,10 +96,6 @@ inline std::string SimdLevelChoices() {
 
 // The best level this CPU (and OS) supports among those compiled in.
 SimdLevel BestSupportedSimdLevel();
-
-// The supported level that ran this model's work fastest when it was timed, once per process,
-// the first time it was asked for (level_timing.h): a wider level is not always faster.
-SimdLevel MeasuredSimdLevel(Model model);
 
 // Forces the level for instances built from now on (a CLI option, a test, a benchmark);
 // nullopt returns to automatic choice. Takes precedence over the TINCT_SIMD variable.

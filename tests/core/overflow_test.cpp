@@ -85,7 +85,7 @@ void SweepAllColours(std::unique_ptr<Transform> t) {
   std::vector<uint8_t> frame = testing::AllColoursFrame();
   t->Process(testing::ViewOf(frame));
   if (!t->NeedsWide()) {
-    t->TakeWidePath();
+    t->TakeWidePathForTest();
     std::vector<uint8_t> wide = testing::AllColoursFrame();
     t->Process(testing::ViewOf(wide));
     EXPECT_EQ(frame, wide);

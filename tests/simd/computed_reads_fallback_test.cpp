@@ -102,10 +102,10 @@ TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
     EXPECT_TRUE(t->HueCodesComputed());
     EXPECT_TRUE(t->QuotientsComputed());
     const Bgr before = t->TransformPixel(100, 150, 200);
-    t->TablesToAlter().hueFromDiff[150 - 100 + 256][200 - 100] +=
+    t->TablesToAlterForTest().hueFromDiff[150 - 100 + 256][200 - 100] +=
         7;  // red largest: row g - b, column c
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
-    t->ChooseFastPathReads();
+    t->ChooseFastPathReadsForTest();
     ExpectComputedAndExact(*t, false, true);
   }
 }
@@ -118,10 +118,10 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
     ASSERT_EQ(t->Level(), l);
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Cell [c][k]: k the largest channel (value) or 510 - (largest + smallest) (lightness).
-    t->TablesToAlter().satQuotient[100][GetParam() == Model::kValue ? 200 : 210] += 64;
+    t->TablesToAlterForTest().satQuotient[100][GetParam() == Model::kValue ? 200 : 210] += 64;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
     EXPECT_TRUE(t->QuotientsComputed());
-    t->ChooseFastPathReads();
+    t->ChooseFastPathReadsForTest();
     ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
 }
@@ -163,9 +163,9 @@ TEST_F(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
     if (!ComputesHueCodes(l)) continue;
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Red largest, then green: sector 0; d = (3 x 200 - 450) / 2 = 75, row (75 - 0) / 2 = 37.
-    t->TablesToAlter().hueFromDiff[37][75] += 7;
+    t->TablesToAlterForTest().hueFromDiff[37][75] += 7;
     ASSERT_FALSE(SameBgr(before, t->TransformPixel(100, 150, 200))) << "change not visible";
-    t->ChooseFastPathReads();
+    t->ChooseFastPathReadsForTest();
     EXPECT_FALSE(t->HueCodesComputed());
     ExpectScalarBytes(*t);
   }
