@@ -39,14 +39,6 @@ extern "C" {
 namespace tinct::cli {
 namespace {
 
-// A pipe of 1 MiB (the usual unprivileged limit) instead of 64 KiB: the reader at the other
-// end gets frames in fewer, larger pieces and the two sides wait on each other less.
-void WidenStdoutPipe() {
-  struct stat st;
-  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
-    (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
-}
-
 // Frame-sized blocks (decoder packets and frames) are freed and allocated again for every
 // frame. Kept in one heap and never handed back to the kernel, they are reused without page
 // faults; per-thread arenas would map and unmap their own heaps as frames cross threads.
@@ -158,32 +150,47 @@ void PrintInfo(const MediaInput& in, const VideoInfo& vi, int resultFrames) {
 }
 
 // Everything about the output that can be checked without reading the input.
-void CheckOutput(const Options& o, const InputFiles& inputs, AVPixelFormat rgb) {
+void CheckOutput(const Options& o, const OutputTarget& target, const InputFiles& inputs,
+                 AVPixelFormat rgb) {
   const OutputPlan plan =
-      PlanOutput(o.output, o.rawOut, rgb, false, VideoProps{});  // unknown formats fail here
+      PlanOutput(target.name, o.rawOut, rgb, false, VideoProps{},
+                 target.kind != OutputTarget::Kind::kFile);  // unknown formats fail here
   if (o.frame >= 0 && plan.kind != OutputKind::Image)
     throw UsageError(
         "--frame chooses the picture of a single-image output (.png, .bmp, .tif, .jpg), which '" +
         o.output + "' is not");
-  if (o.output == "-") {
-    if (inputs.HoldsDescriptor(STDOUT_FILENO))
-      throw RuntimeError("refusing to overwrite the input '" + o.input +
-                         "': stdout is one of its files");
-    if (isatty(STDOUT_FILENO))
-      throw RuntimeError("refusing to write video to a terminal; redirect stdout");
+  if (target.kind == OutputTarget::Kind::kDescriptor) {
+    const std::string which =
+        target.fd == STDOUT_FILENO ? "stdout" : "descriptor " + std::to_string(target.fd);
+    if (inputs.HoldsDescriptor(target.fd))
+      throw RuntimeError("refusing to overwrite the input '" + o.input + "': " + which +
+                         " is one of its files");
+    if (isatty(target.fd))
+      throw RuntimeError("refusing to write video to a terminal; redirect " + which);
     return;
   }
-  if (!o.rawOut) FramePattern::CheckWidth(o.output);
-  if (!o.rawOut && FramePattern::NumberInFolder(o.output))
+  if (target.kind == OutputTarget::Kind::kStream) {
+    inputs.RefuseToOverwrite(target.path);  // the FIFO the input is read from, say
+    return;
+  }
+  if (!o.rawOut) FramePattern::CheckWidth(target.name);
+  if (!o.rawOut && FramePattern::NumberInFolder(target.name))
     throw UsageError("output '" + o.output +
                      "' has a frame number in a folder name; only file names are numbered");
   if (plan.kind == OutputKind::ImageSequence) {
-    const std::optional<FramePattern> pattern = FramePattern::Parse(o.output);
+    const std::optional<FramePattern> pattern = FramePattern::Parse(target.path);
     if (pattern)
       for (int64_t n : pattern->NumbersPresent()) inputs.RefuseToOverwrite(pattern->Path(n));
   } else {
-    inputs.RefuseToOverwrite(o.output);
+    inputs.RefuseToOverwrite(target.path);
   }
+}
+
+// A pipe of 1 MiB (the usual unprivileged limit) instead of 64 KiB: the reader at the other
+// end gets frames in fewer, larger pieces and the two sides wait on each other less.
+void WidenPipe(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 }
 
 int Run(const Options& o) {
@@ -196,15 +203,18 @@ int Run(const Options& o) {
   const AVPixelFormat rgb = o.rgb24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 
   const bool run = o.mode == Options::Mode::Run;
-  const bool toStdout = run && o.output == "-";
   if (!o.rawIn) FramePattern::CheckWidth(o.input);
   InputFiles inputs(o.input);
+  OutputTarget target;
   std::unique_ptr<TempOutput> temp;
   if (run) {
-    CheckOutput(o, inputs, rgb);
-    if (!toStdout)
-      temp = std::make_unique<TempOutput>(o.output, IsSequencePattern(o.output) && !o.rawOut);
+    target = ResolveOutput(o.output, o.rawOut);
+    CheckOutput(o, target, inputs, rgb);
+    if (target.kind == OutputTarget::Kind::kFile)
+      temp = std::make_unique<TempOutput>(target.path, target.sequence);
   }
+  const bool toStdout =
+      target.kind == OutputTarget::Kind::kDescriptor && target.fd == STDOUT_FILENO;
 
   if (propertiesOnly) {
     // The input as the plugin would get it; no plugin needed.
@@ -226,8 +236,8 @@ int Run(const Options& o) {
     PrintInfo(in, server.ResultInfo(), server.ResultInfo().num_frames);
     return 0;
   }
-  const OutputPlan plan =
-      PlanOutput(o.output, o.rawOut, rgb, HasAlpha(in.Props().format), in.Props());
+  const OutputPlan plan = PlanOutput(target.name, o.rawOut, rgb, HasAlpha(in.Props().format),
+                                     in.Props(), target.kind != OutputTarget::Kind::kFile);
   const bool still = plan.kind == OutputKind::Image;
   FrameServer server(in, chain, calls, rgb, threads, still);
 
@@ -237,8 +247,18 @@ int Run(const Options& o) {
                                             : props.frameCount);
   int64_t frames = 1;
   {
-    if (toStdout) WidenStdoutPipe();
-    MediaOutput out(plan, toStdout ? "pipe:1" : temp->WritePath(), props,
+    // A FIFO or a device is opened only now, once the input has been read from: a FIFO
+    // waits here for its reader.
+    struct Stream {
+      int fd = -1;
+      ~Stream() {
+        if (fd >= 0) close(fd);
+      }
+    } stream;
+    if (target.kind == OutputTarget::Kind::kStream) stream.fd = OpenStream(target);
+    const int fd = target.kind == OutputTarget::Kind::kDescriptor ? target.fd : stream.fd;
+    if (fd >= 0) WidenPipe(fd);
+    MediaOutput out(plan, fd >= 0 ? "pipe:" + std::to_string(fd) : temp->WritePath(), props,
                     still ? nullptr : in.Format(), threads);
     if (!o.quiet)
       for (const std::string& d : out.Dropped())
@@ -262,6 +282,19 @@ int Run(const Options& o) {
   inputs.AddOpenDescriptors();
   int files = temp ? temp->Commit(inputs) : 0;
   progress.Clear();
+  // An earlier, longer run's later frames are not this run's to delete (ffmpeg keeps them
+  // too), but a reader of the sequence would take them for part of it.
+  if (plan.kind == OutputKind::ImageSequence && !o.quiet)
+    if (const std::optional<FramePattern> pattern = FramePattern::Parse(target.path)) {
+      struct stat st;
+      const std::string next = pattern->Path(files + 1);
+      if (lstat(next.c_str(), &st) == 0)
+        std::fprintf(stderr,
+                     "tinct: note: '%s' and any later files are an earlier run's, kept as they "
+                     "were; this run wrote '%s' to '%s'\n",
+                     Printable(next).c_str(), Printable(pattern->Path(1)).c_str(),
+                     Printable(pattern->Path(files)).c_str());
+    }
   if (!o.quiet) {
     double secs = progress.Seconds();
     std::fprintf(stderr, "tinct: %lld frame%s %dx%d %s in %.2f s (%.1f fps) -> %s (%s%s)\n",

@@ -22,7 +22,7 @@ bool IsSequencePattern(const std::string& path) {
 }
 
 OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha,
-                      const VideoProps& in) {
+                      const VideoProps& in, bool stream) {
   OutputPlan p;
   const bool rgba = rgb == AV_PIX_FMT_BGRA && alpha;
   const ColourTag rgbTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG};
@@ -36,7 +36,7 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
     p.describe = std::string("raw ") + av_get_pix_fmt_name(rgb);
     return p;
   }
-  if (path == "-") {
+  if (path == "-" || (stream && ExtensionOf(path).empty())) {
     p.kind = OutputKind::Video;
     p.muxer = "nut";
     p.encoder = "rawvideo";
@@ -89,6 +89,10 @@ OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool
     p.pixelFormat = rgb;
     p.describe = std::string("NUT, raw ") + av_get_pix_fmt_name(rgb);
   } else if (ext == "mp4" || ext == "mov" || ext == "m4v") {
+    if (stream)
+      throw UsageError("'" + path + "' is not a regular file, and ." + ext +
+                       " cannot be written as a stream: its index goes back to the start once "
+                       "the rest is written; write .mkv or .nut into it, or a regular file");
     p.muxer = ext == "mov" ? "mov" : "mp4";
     p.encoder = "libx264";
     p.pixelFormat = AV_PIX_FMT_YUV420P;

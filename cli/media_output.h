@@ -31,10 +31,13 @@ struct OutputPlan {
 bool IsSequencePattern(const std::string& path);
 
 // Chooses muxer, encoder and pixel format for `path` ("-" is stdout); `rgb` is the plugin's
-// frame format (BGRA or BGR24), `alpha` whether the input carries real alpha.
-// Throws UsageError for an unknown extension and RuntimeError when the encoder is missing.
+// frame format (BGRA or BGR24), `alpha` whether the input carries real alpha. `stream`: the
+// output is written front to back with no going back (a pipe, a FIFO, a device), where a name
+// without an extension gets NUT, as "-" does, and MP4 and MOV, which go back to write their
+// index, are refused. Throws UsageError for an unknown extension and RuntimeError when the
+// encoder is missing.
 OutputPlan PlanOutput(const std::string& path, bool raw, AVPixelFormat rgb, bool alpha,
-                      const VideoProps& in);
+                      const VideoProps& in, bool stream = false);
 
 // The FFV1 slice count for a frame size: fixed by the size alone, so that the bytes do not
 // depend on the thread count; 0 for level 1, which has no slices.

@@ -23,8 +23,8 @@ void MakeInputs(const TempDir& dir) {
 struct OverwriteCase {
   const char* what;
   const char* input;
-  const char* output;  // relative to the folder; "@/x": its absolute path; "-": stdout, appended to
-                       // `appendTo`
+  const char* output;  // relative to the folder; "@/x": its absolute path; stdout is appended to
+                       // `appendTo` when that is given
   const char* appendTo = "";
 };
 
@@ -40,6 +40,11 @@ const OverwriteCase kOverwrites[] = {
     {"stdout appended to the input", "c.nut", "-", "c.nut"},
     {"stdout appended to a link of the input", "hard.nut", "-", "c.nut"},
     {"stdout appended to a file of the sequence", "s/img_%03d.png", "-", "s/img_003.png"},
+    // The other names of stdout, and an output's file: prefix, lead to the same files.
+    {"proc self fd 1 appended to the input", "c.nut", "/proc/self/fd/1", "c.nut"},
+    {"pipe 1 appended to the input", "c.nut", "pipe:1", "c.nut"},
+    {"the input through file", "c.nut", "file:c.nut"},
+    {"a link to a picture of the sequence through file", "s/img_%03d.png", "file:soft.png"},
 };
 
 class Overwrite : public ::testing::TestWithParam<OverwriteCase> {};
