@@ -2,6 +2,7 @@
 // to avisynth_c_plugin_init on cores that predate it; both register the same three functions.
 #include "plugin/c_filter.h"
 #include "plugin/c_host_functions.h"
+#include "plugin/script_functions.h"
 
 namespace tinct::plugin {
 namespace {
@@ -24,8 +25,9 @@ const char* Register(AVS_ScriptEnvironment* env, const void* caller) {
   // On an older core the names still exist, so a script gets a message rather than "no function".
   const AVS_ApplyFunc create =
       binding == Binding::kFull && CoreIsRecentEnough(env) ? CreateCFilter : RefuseOnOldCore;
-  for (const CScriptFunction& f : kCScriptFunctions) {
-    Host().avs_add_function(env, f.name, f.params, create, const_cast<CScriptFunction*>(&f));
+  for (const ScriptFunction& f : kScriptFunctions) {
+    Host().avs_add_function(env, f.name, f.frameServerParams, create,
+                            const_cast<ScriptFunction*>(&f));
   }
   return kDescription;
 }

@@ -9,22 +9,13 @@
 #include <new>
 #include <utility>
 
-#include "host/interface/ascii_case.h"
+#include "core/transform.h"
 #include "plugin/c_formats.h"
 #include "plugin/c_host_functions.h"
-#include "plugin/messages.h"
+#include "plugin/resolve_arguments.h"
 #include "plugin/script_functions.h"
 
 namespace tinct::plugin {
-
-const CScriptFunction kCScriptFunctions[3] = {
-    {"Tinctora", kTinctoraParams, "Tinctora", nullptr, true, Model::kValue, kTinctoraNoClip,
-     kTinctoraNoMemory, "Tinctora: the host gave no writable frame"},
-    {"Tinctessa", kTinctessaParams, "Tinctora", "lightness", true, Model::kLightness,
-     kTinctessaNoClip, kTinctessaNoMemory, "Tinctessa: the host gave no writable frame"},
-    {"Tinctivo", kTinctivoParams, "Tinctivo", nullptr, false, Model::kIntensity, kTinctivoNoClip,
-     kTinctivoNoMemory, "Tinctivo: the host gave no writable frame"},
-};
 
 namespace {
 
@@ -68,9 +59,32 @@ double Number(const AVS_Value* v, double absent) {
   }
 }
 
+bool IsNumber(const AVS_Value* v) {
+  return v && (v->type == 'i' || v->type == 'l' || v->type == 'f' || v->type == 'd');
+}
+
 const char* String(const AVS_Value* v, const char* absent) {
   return v && v->type == 's' ? v->d.string : absent;
 }
+
+// The arguments by position.
+class CArguments final : public ArgumentAccess {
+ public:
+  explicit CArguments(const AVS_Value& args) : args(args) {}
+  bool Number(int position, const Parameter& p, double& value) const noexcept override {
+    const AVS_Value* v = Arg(args, position);
+    if (!IsNumber(v)) return false;
+    value = tinct::plugin::Number(v, p.fallback);
+    return true;
+  }
+  Text String(int position, const Parameter&) const noexcept override {
+    const char* text = tinct::plugin::String(Arg(args, position), nullptr);
+    return {text != nullptr, text};
+  }
+
+ private:
+  const AVS_Value& args;
+};
 
 // text (a local buffer) copied into the host's keeping, or the static fallback if it cannot be.
 const char* Saved(AVS_ScriptEnvironment* env, const char* text, const char* fallback) {
@@ -204,7 +218,7 @@ AVS_Value Refuse(AVS_Clip* clip, const char* text) {
 }  // namespace
 
 AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* function) {
-  const CScriptFunction& f = *static_cast<const CScriptFunction*>(function);
+  const ScriptFunction& f = *static_cast<const ScriptFunction*>(function);
   const HostFunctions& h = Host();
   const AVS_Value* source = Arg(args, 0);
   if (!source || source->type != 'c') return ErrorValue(f.noClip);
@@ -215,39 +229,21 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
   // The format first, then the keyword: a non-RGB clip with a bad keyword reports the format.
   // A clip without video has no format to convert (its pixel_type may be anything, even RGB).
   if (fi->vi.width == 0) {
-    return Refuse(clip, f.readsBrightness ? kTinctoraNoVideo : kTinctivoNoVideo);
+    return Refuse(clip, f.noVideo);
   }
   if (LayoutOf(fi->vi.pixel_type) == CLayout::kUnsupported) {
     char text[256];
-    DescribeRefusedFormat(f.messageName, fi->vi.pixel_type, text, sizeof text);
-    const char* fallback = f.readsBrightness ? kTinctoraNeedsRgb : kTinctivoNeedsRgb;
-    return Refuse(clip, Saved(env, text, fallback));
+    DescribeRefusedFormat(f.formatName, fi->vi.pixel_type, text, sizeof text);
+    return Refuse(clip, Saved(env, text, f.needsRgb));
   }
-  Model model = f.defaultModel;
-  if (f.readsBrightness) {
-    if (const char* keyword = String(Arg(args, 5), f.defaultBrightness)) {
-      if (EqualsIgnoringAsciiCase(keyword, "lightness")) {
-        model = Model::kLightness;
-      } else if (EqualsIgnoringAsciiCase(keyword, "value")) {
-        model = Model::kValue;
-      } else {
-        return Refuse(clip, kInvalidBrightness);
-      }
-    }
-  }
-  Parameters p;
-  p.hue = Number(Arg(args, 1), 0.0);
-  p.sat = Number(Arg(args, 2), 1.0);
-  p.bright = Number(Arg(args, 3), 0.0);
-  p.cont = Number(Arg(args, 4), 1.0);
-
-  if (const char* simd = UnknownSimdEnvironment()) {
-    char text[256];
-    std::snprintf(text, sizeof text, kUnknownSimdFormat, simd);
-    return Refuse(clip, Saved(env, text, f.noMemory));
+  Resolution r;
+  if (!ResolveArguments(f, CArguments(args), r)) {
+    // The keyword's message is a constant; TINCT_SIMD's is formatted here and saved by the host.
+    return Refuse(clip, r.message == r.text ? Saved(env, r.text, f.noMemory) : r.message);
   }
   // Tables (up to 1026 KiB) are built here, once; frames only read them.
-  std::unique_ptr<const Transform> transform = MakeTransform(model, p, std::nullopt, std::nothrow);
+  std::unique_ptr<const Transform> transform =
+      MakeTransform(r.model, r.params, std::nullopt, std::nothrow);
   CFilter* filter =
       transform ? new (std::nothrow) CFilter{std::move(transform), f.noFrame} : nullptr;
   if (!filter) return Refuse(clip, f.noMemory);
@@ -263,7 +259,7 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
 }
 
 AVS_Value RefuseOnOldCore(AVS_ScriptEnvironment* env, AVS_Value, void* function) {
-  const CScriptFunction& f = *static_cast<const CScriptFunction*>(function);
+  const ScriptFunction& f = *static_cast<const ScriptFunction*>(function);
   char text[256];
   std::snprintf(text, sizeof text, kCoreTooOld, f.name);
   return ErrorValue(Saved(env, text, "tinct: this AviSynth+ is too old; please update it"));

@@ -3,23 +3,7 @@
 #include "plugin/vapoursynth_api.h"
 #include "plugin/vapoursynth_filter.h"
 
-namespace {
-
 using namespace tinct::vs;
-
-struct VsFunction {
-  const char* name;
-  const char* args;  // name:type[:opt]
-  VSPublicFunction create;
-};
-
-constexpr VsFunction kVsFunctions[] = {
-    {"Tinctora", tinct::plugin::kVsTinctoraArgs, tinct::plugin::CreateVsTinctora},
-    {"Tinctessa", tinct::plugin::kVsTinctessaArgs, tinct::plugin::CreateVsTinctessa},
-    {"Tinctivo", tinct::plugin::kVsTinctivoArgs, tinct::plugin::CreateVsTinctivo},
-};
-
-}  // namespace
 
 #ifdef _WIN32
 #define TINCT_VS_EXPORT __declspec(dllexport)
@@ -33,6 +17,10 @@ extern "C" TINCT_VS_EXPORT void TINCT_VS_CC VapourSynthPluginInit2(VSPlugin* plu
   vspapi->configPlugin(
       "tinct", "tinct", "tinct: hue, saturation, brightness and contrast of RGB clips",
       MakeVersion(TINCT_VERSION_MAJOR, TINCT_VERSION_MINOR), kApiVersion, 0, plugin);
-  for (const VsFunction& f : kVsFunctions)
-    vspapi->registerFunction(f.name, f.args, "clip:vnode;", f.create, nullptr, plugin);
+  using tinct::plugin::ScriptFunction;
+  for (const ScriptFunction& f : tinct::plugin::kScriptFunctions) {
+    vspapi->registerFunction(f.name, f.vapourSynthArgs, "clip:vnode;",
+                             tinct::plugin::CreateVsFilter, const_cast<ScriptFunction*>(&f),
+                             plugin);
+  }
 }

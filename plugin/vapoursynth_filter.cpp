@@ -13,37 +13,23 @@
 #include <new>
 
 #include "core/transform.h"
-#include "host/interface/ascii_case.h"
-#include "plugin/messages.h"
+#include "plugin/resolve_arguments.h"
+#include "plugin/script_functions.h"
 
 namespace tinct::plugin {
 namespace {
 
 using namespace vs;
 
-struct Function {
-  const char* name;
-  Model model;
-  bool readsBrightness;  // Tinctora only: the keyword chooses value or lightness
-  const char* needsRgb;
-  const char* noMemory;
-  const char* noClip;
-};
-
-constexpr Function kTinctora{"Tinctora",        Model::kValue,     true,
-                             kTinctoraNeedsRgb, kTinctoraNoMemory, kTinctoraNoClip};
-constexpr Function kTinctessa{"Tinctessa",       Model::kLightness,  false,
-                              kTinctoraNeedsRgb, kTinctessaNoMemory, kTinctessaNoClip};
-constexpr Function kTinctivo{"Tinctivo",        Model::kIntensity, false,
-                             kTinctivoNeedsRgb, kTinctivoNoMemory, kTinctivoNoClip};
-
 // VapourSynth's errors start with the function's name. The texts that already start with one
 // of ours keep it, as the frame-server path shows them.
-void SetError(VSMap* out, const VSAPI* vsapi, const Function& f, const char* text) {
+void SetError(VSMap* out, const VSAPI* vsapi, const ScriptFunction& f, const char* text) {
   char message[1100];
   bool named = false;
-  for (const char* n : {"Tinctora: ", "Tinctessa: ", "Tinctivo: "})
-    named = named || std::strncmp(text, n, std::strlen(n)) == 0;
+  for (const ScriptFunction& g : kScriptFunctions) {
+    const size_t n = std::strlen(g.name);
+    named = named || (std::strncmp(text, g.name, n) == 0 && std::strncmp(text + n, ": ", 2) == 0);
+  }
   std::snprintf(message, sizeof message, "%s%s%s", named ? "" : f.name, named ? "" : ": ", text);
   vsapi->mapSetError(out, message);
 }
@@ -248,7 +234,7 @@ void AddUnreadableDepth(Text& t, const VSVideoFormat& fmt) {
 }
 
 // Null when the clip is RGB24; otherwise why not, and what to do.
-const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const Function& f,
+const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const ScriptFunction& f,
                           const VSAPI* vsapi, char (&buffer)[1024]) {
   const VSVideoFormat& fmt = vi.format;
   if (fmt.colorFamily == cfRGB && fmt.sampleType == stInteger && fmt.bitsPerSample == 8)
@@ -309,38 +295,47 @@ const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const Function& f
   return buffer;
 }
 
-// The frame-server path reads its numbers as 32-bit floats; reading them the same way here
-// gives the same tables, so a script gives the same bytes on either host. Values beyond
-// float's range become infinities, as the conversion of a script literal would make them.
-double AsFrameServerFloat(const VSMap* in, const char* key, double fallback, const VSAPI* vsapi) {
-  int err = peSuccess;
-  const double v = vsapi->mapGetFloat(in, key, 0, &err);
-  if (err != peSuccess) return fallback;
-  if (std::isnan(v)) return v;
-  if (v > FLT_MAX) return HUGE_VAL;
-  if (v < -FLT_MAX) return -HUGE_VAL;
-  return static_cast<float>(v);
-}
+// The arguments by name. The frame-server path reads its numbers as 32-bit floats; reading
+// them the same way here gives the same tables, so a script gives the same bytes on either host.
+// Values beyond float's range become infinities, as the conversion of a script literal would
+// make them.
+class VsArguments final : public ArgumentAccess {
+ public:
+  VsArguments(const VSMap* in, const VSAPI* vsapi) : in(in), vsapi(vsapi) {}
+  bool Number(int, const Parameter& p, double& value) const noexcept override {
+    int err = peSuccess;
+    const double v = vsapi->mapGetFloat(in, p.name, 0, &err);
+    if (err != peSuccess) return false;
+    if (std::isnan(v))
+      value = v;
+    else if (v > FLT_MAX)
+      value = HUGE_VAL;
+    else if (v < -FLT_MAX)
+      value = -HUGE_VAL;
+    else
+      value = static_cast<float>(v);
+    return true;
+  }
+  Text String(int, const Parameter& p) const noexcept override {
+    int err = peSuccess;
+    const char* data = vsapi->mapGetData(in, p.name, 0, &err);
+    if (err != peSuccess || !data) return {false, nullptr};
+    const int size = vsapi->mapGetDataSize(in, p.name, 0, &err);
+    // Data may hold a NUL: "value\0x" is not "value".
+    if (err != peSuccess || size < 0 || std::strlen(data) != static_cast<size_t>(size))
+      return {true, nullptr};
+    return {true, data};
+  }
 
-enum class Keyword { kAbsent, kValue, kLightness, kInvalid };
-
-Keyword ReadBrightness(const VSMap* in, const VSAPI* vsapi) {
-  int err = peSuccess;
-  const char* data = vsapi->mapGetData(in, "brightness", 0, &err);
-  if (err != peSuccess || !data) return Keyword::kAbsent;
-  const int size = vsapi->mapGetDataSize(in, "brightness", 0, &err);
-  // Data may hold a NUL: "value\0x" is not "value".
-  if (err != peSuccess || size < 0 || std::strlen(data) != static_cast<size_t>(size))
-    return Keyword::kInvalid;
-  if (EqualsIgnoringAsciiCase(data, "value")) return Keyword::kValue;
-  if (EqualsIgnoringAsciiCase(data, "lightness")) return Keyword::kLightness;
-  return Keyword::kInvalid;
-}
+ private:
+  const VSMap* in;
+  const VSAPI* vsapi;
+};
 
 struct Instance {
   VSNode* node;
   std::unique_ptr<const Transform> transform;
-  const Function* function;
+  const ScriptFunction* function;
 };
 
 // Rows per band: a band's interleaved copy stays within a core's L2 share.
@@ -428,8 +423,12 @@ void TINCT_VS_CC Free(void* instanceData, VSCore*, const VSAPI* vsapi) {
   delete inst;
 }
 
+}  // namespace
+
 // The frame-server order: the format first, then the keyword, then the memory.
-void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi) {
+void TINCT_VS_CC CreateVsFilter(const VSMap* in, VSMap* out, void* function, VSCore* core,
+                                const VSAPI* vsapi) {
+  const ScriptFunction& f = *static_cast<const ScriptFunction*>(function);
   int err = peSuccess;
   VSNode* node = vsapi->mapGetNode(in, "clip", 0, &err);
   if (!node) {
@@ -443,36 +442,15 @@ void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const 
     SetError(out, vsapi, f, problem);
     return;
   }
-  Model model = f.model;
-  if (f.readsBrightness) {
-    switch (ReadBrightness(in, vsapi)) {
-      case Keyword::kAbsent:
-      case Keyword::kValue:
-        break;
-      case Keyword::kLightness:
-        model = Model::kLightness;
-        break;
-      case Keyword::kInvalid:
-        vsapi->freeNode(node);
-        SetError(out, vsapi, f, kInvalidBrightness);
-        return;
-    }
-  }
-  Parameters params;
-  params.hue = AsFrameServerFloat(in, "hue", 0.0, vsapi);
-  params.sat = AsFrameServerFloat(in, "sat", 1.0, vsapi);
-  params.bright = AsFrameServerFloat(in, "bright", 0.0, vsapi);
-  params.cont = AsFrameServerFloat(in, "cont", 1.0, vsapi);
-
-  if (const char* simd = UnknownSimdEnvironment()) {
+  Resolution r;
+  if (!ResolveArguments(f, VsArguments(in, vsapi), r)) {
     vsapi->freeNode(node);
-    std::snprintf(text, sizeof text, kUnknownSimdFormat, simd);
-    SetError(out, vsapi, f, text);
+    SetError(out, vsapi, f, r.message);
     return;
   }
   // The tables are built here, once: getFrame only reads them, from any number of threads.
   std::unique_ptr<Instance> inst(new (std::nothrow) Instance{
-      node, MakeTransform(model, params, std::nullopt, std::nothrow), &f});
+      node, MakeTransform(r.model, r.params, std::nullopt, std::nothrow), &f});
   if (!inst || !inst->transform) {
     vsapi->freeNode(node);
     SetError(out, vsapi, f, f.noMemory);
@@ -488,23 +466,6 @@ void Create(const Function& f, const VSMap* in, VSMap* out, VSCore* core, const 
   }
   inst.release();  // Free owns it now
   vsapi->mapConsumeNode(out, "clip", filter, maAppend);
-}
-
-}  // namespace
-
-void TINCT_VS_CC CreateVsTinctora(const VSMap* in, VSMap* out, void*, VSCore* core,
-                                  const VSAPI* vsapi) {
-  Create(kTinctora, in, out, core, vsapi);
-}
-
-void TINCT_VS_CC CreateVsTinctessa(const VSMap* in, VSMap* out, void*, VSCore* core,
-                                   const VSAPI* vsapi) {
-  Create(kTinctessa, in, out, core, vsapi);
-}
-
-void TINCT_VS_CC CreateVsTinctivo(const VSMap* in, VSMap* out, void*, VSCore* core,
-                                  const VSAPI* vsapi) {
-  Create(kTinctivo, in, out, core, vsapi);
 }
 
 }  // namespace tinct::plugin

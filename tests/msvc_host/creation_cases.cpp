@@ -67,8 +67,12 @@ void RegistrationCase(Session& s) {
           "%s registered with parameters \"%s\", expected \"%s\"", r.name, r.params,
           expected[i].params);
     Check(r.apply != nullptr, "%s registered without a callback", r.name);
-    Check(r.userData == nullptr, "%s registered with user data %p, expected null", r.name,
-          r.userData);
+    // The function's own description comes back to its callback as the user data.
+    Check(r.userData != nullptr, "%s registered without user data", r.name);
+    for (int j = 0; j < i; ++j) {
+      Check(r.userData != env.registrations[j].userData, "%s registered with %s's user data %p",
+            r.name, env.registrations[j].name, r.userData);
+    }
   }
 }
 

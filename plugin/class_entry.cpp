@@ -1,22 +1,6 @@
-// The plugin's one export: registers the script functions with the host.
-#include "plugin/create_filters.h"
+// The class interface's one export: registers the script functions with the host.
+#include "plugin/class_create.h"
 #include "plugin/script_functions.h"
-
-namespace {
-
-struct ScriptFunction {
-  const char* name;
-  const char* params;
-  ApplyFunc create;
-};
-
-constexpr ScriptFunction kFunctions[] = {
-    {"Tinctora", tinct::plugin::kTinctoraParams, AsApplyFunc<tinct::plugin::CreateTinctora>},
-    {"Tinctessa", tinct::plugin::kTinctessaParams, AsApplyFunc<tinct::plugin::CreateTinctessa>},
-    {"Tinctivo", tinct::plugin::kTinctivoParams, AsApplyFunc<tinct::plugin::CreateTinctivo>},
-};
-
-}  // namespace
 
 // Win32: standard call, exported through tinct.def as _AvisynthPluginInit2@4 (no dllexport here,
 // which would export the undecorated name as well). Linux: not under that name, which a
@@ -32,6 +16,10 @@ constexpr ScriptFunction kFunctions[] = {
 #endif
 
 extern "C" TINCT_PLUGIN_EXPORT const char* AVSC_CC TINCT_CLASS_ENTRY(IScriptEnvironment* env) {
-  for (const ScriptFunction& f : kFunctions) env->AddFunction(f.name, f.params, f.create, nullptr);
+  using namespace tinct::plugin;
+  for (const ScriptFunction& f : kScriptFunctions) {
+    env->AddFunction(f.name, f.frameServerParams, AsApplyFunc<CreateClassFilter>,
+                     const_cast<ScriptFunction*>(&f));
+  }
   return nullptr;
 }

@@ -1,4 +1,4 @@
-#include "plugin/filters.h"
+#include "plugin/class_filter.h"
 
 #include <cstddef>
 #include <cstdlib>
