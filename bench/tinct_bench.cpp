@@ -14,7 +14,7 @@
 #include <opencv2/imgproc.hpp>
 #include <thread>
 
-#include "core/fast_path/level_timing.h"
+#include "core/level_choice.h"
 #include "core/transform.h"
 #include "frames.h"
 #include "summary.h"

@@ -35,7 +35,12 @@ inline SectorSign SourceSector(int r, int g, int b) {
 
 }  // namespace
 
-IntensityTransform::IntensityTransform(const Parameters& params, std::optional<SimdLevel> simd) {
+bool IntensityTransform::NeedsWideFor(const Parameters& params) {
+  return !FitsIn32Bits(ConvertParameters(params));
+}
+
+IntensityTransform::IntensityTransform(const Parameters& params,
+                                       const fast_path::FastPathChoice& choice) {
   const FixedParams fx = ConvertParameters(params);
   IntensityTables& t = tables_;
   t.satFix = fx.satFix;
@@ -46,9 +51,8 @@ IntensityTransform::IntensityTransform(const Parameters& params, std::optional<S
   for (int i = 0; i < 1024; ++i) t.thirds[i] = static_cast<int32_t>(i * 0.3333333333333333 + 0.5);
   needsWide_ = !FitsIn32Bits(fx);
 
-  // Chosen even for a wide instance, so that a TINCT_SIMD naming no level fails every build alike.
-  const SimdLevel chosen = ChooseSimdLevel(simd, Model::kIntensity);
-  fast_.level = needsWide_ ? SimdLevel::kScalar : chosen;
+  fast_.level = needsWide_ ? SimdLevel::kScalar : choice.level;
+  fast_.ranking = choice.ranking;
   if (fast_.level != SimdLevel::kScalar &&
       !(fast_path::SectorsStepBySixty(t.hueSector) && fast_path::ThirdsByProduct(t.thirds)))
     fast_.level = SimdLevel::kScalar;
@@ -66,7 +70,7 @@ void IntensityTransform::ChooseFastPathReads() {
   // The fastest form on this machine that the level offers and these tables allow.
   fast_.hueCodes =
       fast_path::FirstProven(
-          fast_path::FormRankingFor(Model::kIntensity, fast_.level),
+          fast_.ranking,
           [&rows](fast_path::Forms f) {
             return f.quotients == fast_path::kRead && rows.rows[f.hueCodes][0];
           },

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "core/fast_path/instance_state.h"
 #include "core/hue_tables.h"
@@ -22,13 +21,17 @@ struct IntensityTables {
   std::array<int32_t, 1024> thirds;  // nearest integer to i / 3
 };
 
-// Model kIntensity. Built through MakeTransform; tests that look into the tables build it
-// directly. Large (390 KiB): allocate it, never on the stack.
+// Model kIntensity. Built through MakeTransform, which chooses its fast path; tests that look
+// into the tables build it with MakeIntensityForTest (transform_for_test.h). Large (390 KiB):
+// allocate it, never on the stack.
 class IntensityTransform final : public TableTransform<IntensityTables, fast_path::IntensityState> {
  public:
-  // simd: a level to use instead of the automatic choice.
-  explicit IntensityTransform(const Parameters& params,
-                              std::optional<SimdLevel> simd = std::nullopt);
+  // choice: the level and forms the factory chose (ChooseFastPath, level_choice.h); the
+  // instance takes the scalar level whenever NeedsWide().
+  IntensityTransform(const Parameters& params, const fast_path::FastPathChoice& choice);
+
+  // Whether an instance for these parameters takes the 64-bit path (NeedsWide()).
+  static bool NeedsWideFor(const Parameters& params);
 
   Bgr TransformPixel(int b, int g, int r) const override;
   void Process(const FrameView& frame) const override;

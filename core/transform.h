@@ -40,8 +40,9 @@ class Transform {
 };
 
 // The transform of `model` for these parameters, on `level` if given, else on ChooseSimdLevel's
-// pick. Its tables live inside the object, one allocation of 1026 KiB (value, lightness) or
-// 390 KiB (intensity). Throws std::bad_alloc, and std::invalid_argument (with
+// pick (level_choice.h, with the forms): chosen here and handed to the instance, which chooses
+// nothing itself. Its tables live inside the object, one allocation of 1026 KiB (value, lightness)
+// or 390 KiB (intensity). Throws std::bad_alloc, and std::invalid_argument (with
 // UnknownSimdMessage) when the level would come from a TINCT_SIMD that names none.
 std::unique_ptr<const Transform> MakeTransform(Model model, const Parameters& params,
                                                std::optional<SimdLevel> level = std::nullopt);

@@ -36,8 +36,12 @@ bool FitsIn32Bits(const FixedParams& fx, Model model) {
 
 }  // namespace
 
+bool ValueLightnessTransform::NeedsWideFor(const Parameters& params, Model model) {
+  return !FitsIn32Bits(ConvertParameters(params), model);
+}
+
 ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Model model,
-                                                 std::optional<SimdLevel> simd)
+                                                 const fast_path::FastPathChoice& choice)
     : model_(model) {
   const FixedParams fx = ConvertParameters(params);
   ValueLightnessTables& t = tables_;
@@ -58,9 +62,8 @@ ValueLightnessTransform::ValueLightnessTransform(const Parameters& params, Model
   }
   needsWide_ = !FitsIn32Bits(fx, model);
 
-  // Chosen even for a wide instance, so that a TINCT_SIMD naming no level fails every build alike.
-  const SimdLevel chosen = ChooseSimdLevel(simd, model);
-  fast_.level = needsWide_ ? SimdLevel::kScalar : chosen;
+  fast_.level = needsWide_ ? SimdLevel::kScalar : choice.level;
+  fast_.ranking = choice.ranking;
   if (fast_.level != SimdLevel::kScalar && !fast_path::SectorsStepBySixty(t.hueSector))
     fast_.level = SimdLevel::kScalar;
   fast_.rows = fast_path::SelectValueLightnessRows(fast_.level);
@@ -76,7 +79,7 @@ void ValueLightnessTransform::ChooseFastPathReads() {
   const fast_path::ValueLightnessRows& rows = fast_.rows;
   // The fastest form on this machine that the level offers and these tables allow.
   const fast_path::Forms forms = fast_path::FirstProven(
-      fast_path::FormRankingFor(model_, fast_.level),
+      fast_.ranking,
       [&rows](fast_path::Forms f) { return rows.value[f.hueCodes][f.quotients][0] != nullptr; },
       [&](fast_path::CellSource s) {
         return fast_path::HueCodesByArithmeticMatch(rows.hueCodes[s], fast_.hueAngles,

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "core/fast_path/instance_state.h"
 #include "core/hue_tables.h"
@@ -22,14 +21,19 @@ struct ValueLightnessTables {
   SectorTable hueSector;
 };
 
-// Models kValue and kLightness. Built through MakeTransform; tests that look into the tables
-// build it directly. Large (1026 KiB): allocate it, never on the stack.
+// Models kValue and kLightness. Built through MakeTransform, which chooses its fast path; tests
+// that look into the tables build it with MakeValueLightnessForTest (transform_for_test.h).
+// Large (1026 KiB): allocate it, never on the stack.
 class ValueLightnessTransform final
     : public TableTransform<ValueLightnessTables, fast_path::ValueLightnessState> {
  public:
-  // model: kValue or kLightness. simd: a level to use instead of the automatic choice.
+  // model: kValue or kLightness. choice: the level and forms the factory chose (ChooseFastPath,
+  // level_choice.h); the instance takes the scalar level whenever NeedsWide().
   ValueLightnessTransform(const Parameters& params, Model model,
-                          std::optional<SimdLevel> simd = std::nullopt);
+                          const fast_path::FastPathChoice& choice);
+
+  // Whether an instance for these parameters takes the 64-bit path (NeedsWide()).
+  static bool NeedsWideFor(const Parameters& params, Model model);
 
   Bgr TransformPixel(int b, int g, int r) const override;
   void Process(const FrameView& frame) const override;

@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "core/fast_path/level_timing.h"
-
 namespace tinct::fast_path {
 namespace {
 
@@ -31,12 +29,9 @@ void SetFormRanking(std::optional<FormRanking> ranking) {
   Forced() = std::move(ranking);
 }
 
-FormRanking FormRankingFor(Model model, SimdLevel level) {
-  {
-    const std::lock_guard<std::mutex> lock(forcedMutex);
-    if (Forced()) return *Forced();
-  }
-  return MeasuredFormRanking(model, level);
+std::optional<FormRanking> ForcedFormRanking() {
+  const std::lock_guard<std::mutex> lock(forcedMutex);
+  return Forced();
 }
 
 }  // namespace tinct::fast_path

@@ -1,7 +1,7 @@
 // Which forms an instance's kernels take for the hue codes and quotients (read, or computed in
 // double or single precision), in which order of preference: measured on the machine, once per
-// process (level_timing.h), since whether computing beats a gather depends on the CPU; or forced
-// by a test or benchmark.
+// process (core/level_choice.h), since whether computing beats a gather depends on the CPU; or
+// forced by a test or benchmark.
 #pragma once
 
 #include <optional>
@@ -31,9 +31,17 @@ const char* CellSourceName(CellSource source);
 // Forces the ranking for instances built from now on; nullopt returns to the measured one.
 void SetFormRanking(std::optional<FormRanking> ranking);
 
-// The ranking a new instance of `model` on `level` follows: the forced one, else the measured
-// one (timed the first time any instance asks).
-FormRanking FormRankingFor(Model model, SimdLevel level);
+// The ranking forced with SetFormRanking, if any (else the measured one applies:
+// FormRankingFor, core/level_choice.h).
+std::optional<FormRanking> ForcedFormRanking();
+
+// What a new instance's fast path starts from, chosen by the factory (core/transform.cpp) and
+// handed to the instance's constructor: its level, and that level's forms in order of preference
+// (empty for the scalar level). The default is the scalar level.
+struct FastPathChoice {
+  SimdLevel level = SimdLevel::kScalar;
+  FormRanking ranking;
+};
 
 // The first entry of `ranking` whose row kernel exists (`offered(forms)`) and whose computed
 // sources pass their proof (`hueProven(source)`, `quotientProven(source)`); each proof runs at

@@ -1,12 +1,13 @@
 // What an instance keeps for its fast path besides its tables: the level, how the kernels get
-// each hue code, the code table they read otherwise, and the level's kernels. Built with the
-// instance and only read after.
+// each hue code, the code table they read otherwise, the level's kernels and the forms it may
+// take. Built with the instance and only read after.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fast_path/forms.h"
 #include "core/fast_path/row_kernels.h"
 
 namespace tinct::fast_path {
@@ -21,6 +22,7 @@ struct InstanceState {
   // hue codes are read.
   std::array<uint16_t, kCodeCells + 1> hueCode;
   Rows rows{};
+  FormRanking ranking;  // the factory's, fastest first: what the forms are chosen from
 };
 
 struct ValueLightnessState : InstanceState<ValueLightnessRows, 512 * 256> {

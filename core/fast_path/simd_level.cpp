@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/fast_path/level_timing.h"
-
 namespace tinct {
 namespace {
 
@@ -85,7 +83,7 @@ std::string UnknownSimdMessage(std::string_view value) {
   return message.replace(message.find("%s"), 2, shown);
 }
 
-SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model) {
+std::optional<SimdLevel> RequestedSimdLevel(std::optional<SimdLevel> request) {
   const SimdLevel best = BestSupportedSimdLevel();
   if (request) return Min(*request, best);
   const int forced = forcedLevel.load(std::memory_order_relaxed);
@@ -97,7 +95,7 @@ SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model) {
     if (asked.kind == SimdRequest::Kind::kUnknown)
       throw std::invalid_argument(UnknownSimdMessage(env));
   }
-  return MeasuredSimdLevel(model);
+  return std::nullopt;
 }
 
 }  // namespace tinct

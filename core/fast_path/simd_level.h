@@ -42,7 +42,7 @@ constexpr bool NamesEveryLevelInOrder() {
 }  // namespace simd_names
 static_assert(std::size(kSimdLevelNames) == kSimdLevelCount, "one name per level");
 static_assert(simd_names::NamesEveryLevelInOrder(), "names in level order");
-// Not a level: the choice is left to measurement (MeasuredSimdLevel, level_timing.h).
+// Not a level: the choice is left to measurement (core/level_choice.h).
 inline constexpr char kSimdAutoName[] = "auto";
 
 // "scalar", "sse4.1", "avx2", "avx512".
@@ -122,10 +122,11 @@ inline bool IsUnknownSimdMessage(std::string_view text) {
          text.find(kUnknownSimdMessageMiddle) != std::string_view::npos;
 }
 
-// The level a new instance of `model` uses: an explicit request if given, else the one set
-// with SetSimdLevel, else TINCT_SIMD if it names a level, else MeasuredSimdLevel(model). A
-// request above what the CPU supports falls back to the best supported level. Throws
-// std::invalid_argument (UnknownSimdMessage) when TINCT_SIMD is consulted and names no level.
-SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model);
+// The level asked for a new instance: an explicit request if given, else the one set with
+// SetSimdLevel, else TINCT_SIMD if it names a level; one above what the CPU supports falls back
+// to the best supported level. Nullopt where none is asked for (or "auto"): measurement decides
+// (ChooseSimdLevel, core/level_choice.h). Throws std::invalid_argument (UnknownSimdMessage) when
+// TINCT_SIMD is consulted and names no level.
+std::optional<SimdLevel> RequestedSimdLevel(std::optional<SimdLevel> request);
 
 }  // namespace tinct

@@ -6,6 +6,7 @@
 
 #include "all_colours.h"
 #include "colour_case.h"
+#include "core/transform_for_test.h"
 
 namespace tinct {
 namespace {
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::PixelCaseName);
 
 TEST(Thirds, TableAndClampedReads) {
-  const auto t = std::make_unique<IntensityTransform>(kDefault);
+  const auto t = MakeIntensityForTest(kDefault);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(t->Tables().thirds[i], (i + 1) / 3) << i;
   EXPECT_EQ(t->Third(-510), 0);
   EXPECT_EQ(t->Third(-1), 0);

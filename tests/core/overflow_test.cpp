@@ -12,6 +12,7 @@
 #include "colour_case.h"
 #include "core/intensity.h"
 #include "core/transform.h"
+#include "core/transform_for_test.h"
 #include "core/value_lightness.h"
 
 namespace tinct {
@@ -96,9 +97,9 @@ void SweepAllColours(std::unique_ptr<Transform> t) {
 TEST_P(OverflowSweep, AllColoursDefined) {
   const SweepCase& c = GetParam();
   if (c.model == Model::kIntensity) {
-    SweepAllColours(std::make_unique<IntensityTransform>(c.sweep.params));
+    SweepAllColours(MakeIntensityForTest(c.sweep.params));
   } else {
-    SweepAllColours(std::make_unique<ValueLightnessTransform>(c.sweep.params, c.model));
+    SweepAllColours(MakeValueLightnessForTest(c.sweep.params, c.model));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "all_colours.h"
 #include "colour_case.h"
+#include "core/transform_for_test.h"
 
 namespace tinct {
 namespace {
@@ -71,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, ValueLightnessDomain, ::testing::Values(kValue, 
                          });
 
 TEST(SatQuotient, Cells) {
-  const auto pos = std::make_unique<ValueLightnessTransform>(Sat(1), kValue);
+  const auto pos = MakeValueLightnessForTest(Sat(1), kValue);
   const auto& q = pos->Tables().satQuotient;
   EXPECT_EQ(q[0][0], 0);
   EXPECT_EQ(q[1][2], 256);
   EXPECT_EQ(q[1][3], 171);  // 170.67 rounds half up
   EXPECT_EQ(q[255][255], 512);
   EXPECT_EQ(q[255][1], 255 * 512);  // capped, never read
-  const auto neg = std::make_unique<ValueLightnessTransform>(Sat(-1), kValue);
+  const auto neg = MakeValueLightnessForTest(Sat(-1), kValue);
   const auto& nq = neg->Tables().satQuotient;
   EXPECT_EQ(nq[0][0], 0);
   EXPECT_EQ(nq[0][7], -130560);

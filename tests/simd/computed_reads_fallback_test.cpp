@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fast_path/level_timing.h"
-#include "core/intensity.h"
-#include "core/value_lightness.h"
+#include "core/level_choice.h"
+#include "core/transform_for_test.h"
 #include "cpu_levels.h"
 #include "forced_forms.h"
 
@@ -97,7 +96,7 @@ TEST_P(ComputedReads, ChangedHueCellFallsBackToTheCodes) {
   if (Levels().empty()) GTEST_SKIP() << "no level computing hue codes on this CPU";
   for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
-    auto t = std::make_unique<ValueLightnessTransform>(kGrade, GetParam(), l);
+    auto t = MakeValueLightnessForTest(kGrade, GetParam(), l);
     ASSERT_EQ(t->Level(), l);
     EXPECT_TRUE(t->HueCodesComputed());
     EXPECT_TRUE(t->QuotientsComputed());
@@ -114,7 +113,7 @@ TEST_P(ComputedReads, ChangedQuotientCellFallsBackToTheTable) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   for (const SimdLevel l : Levels()) {
     SCOPED_TRACE(SimdLevelName(l));
-    auto t = std::make_unique<ValueLightnessTransform>(kGrade, GetParam(), l);
+    auto t = MakeValueLightnessForTest(kGrade, GetParam(), l);
     ASSERT_EQ(t->Level(), l);
     const Bgr before = t->TransformPixel(100, 150, 200);
     // Cell [c][k]: k the largest channel (value) or 510 - (largest + smallest) (lightness).
@@ -142,7 +141,7 @@ TEST_F(ComputedReadsInDouble, TakenWhereSinglePrecisionMisses) {
     SCOPED_TRACE(SimdLevelName(l));
     const fast_path::CellSource want = l == SimdLevel::kAvx512 ? kInDouble : kRead;
     for (const Model mode : {Model::kValue, Model::kLightness}) {
-      auto t = std::make_unique<ValueLightnessTransform>(p, mode, l);
+      auto t = MakeValueLightnessForTest(p, mode, l);
       EXPECT_EQ(t->HueCodeSource(), want);
       EXPECT_EQ(t->QuotientSource(), want);
       ExpectScalarBytes(*t);
@@ -156,7 +155,7 @@ TEST_F(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
   for (const SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
     if (!CpuHas(l)) continue;
     SCOPED_TRACE(SimdLevelName(l));
-    auto t = std::make_unique<IntensityTransform>(kGrade, l);
+    auto t = MakeIntensityForTest(kGrade, l);
     ASSERT_EQ(t->Level(), l);
     EXPECT_EQ(t->HueCodesComputed(), ComputesHueCodes(l));
     ExpectScalarBytes(*t);
@@ -174,7 +173,7 @@ TEST_F(ComputedReadsIntensity, ChangedHueCellFallsBackToTheCodes) {
 using ComputedReadsSse41 = ComputedFirstTest;
 TEST_F(ComputedReadsSse41, OnlyReads) {
   if (!CpuHas(SimdLevel::kSse41)) GTEST_SKIP() << "no SSE4.1 on this CPU";
-  auto t = std::make_unique<ValueLightnessTransform>(kGrade, Model::kValue, SimdLevel::kSse41);
+  auto t = MakeValueLightnessForTest(kGrade, Model::kValue, SimdLevel::kSse41);
   ASSERT_EQ(t->Level(), SimdLevel::kSse41);
   ExpectComputedAndExact(*t, false, false);
 }
@@ -185,8 +184,7 @@ using ComputedReadsNegativeSaturation = ComputedFirstTest;
 TEST_F(ComputedReadsNegativeSaturation, QuotientsAreRead) {
   if (Levels().empty()) GTEST_SKIP() << "no fast path on this CPU";
   for (const SimdLevel l : Levels()) {
-    auto t =
-        std::make_unique<ValueLightnessTransform>(Parameters{40, -0.125, 10, 1}, Model::kValue, l);
+    auto t = MakeValueLightnessForTest(Parameters{40, -0.125, 10, 1}, Model::kValue, l);
     ASSERT_EQ(t->Level(), l);
     ExpectComputedAndExact(*t, ComputesHueCodes(l), false);
   }
@@ -224,14 +222,14 @@ TEST(FormChoice, InstanceTakesTheFirstRankedFormItsTablesAllow) {
       for (const Model mode : {Model::kValue, Model::kLightness}) {
         // A negative factor takes lightness to the wide path.
         if (c.params.sat < 0 && mode == Model::kLightness) continue;
-        auto t = std::make_unique<ValueLightnessTransform>(c.params, mode, l);
+        auto t = MakeValueLightnessForTest(c.params, mode, l);
         ASSERT_EQ(t->Level(), l);
         EXPECT_EQ(t->HueCodeSource(), c.want.hueCodes) << ModelName(mode);
         EXPECT_EQ(t->QuotientSource(), c.want.quotients) << ModelName(mode);
         ExpectScalarBytes(*t);
       }
       // Intensity has no quotients: a form computing them is never its own.
-      auto t = std::make_unique<IntensityTransform>(c.params, l);
+      auto t = MakeIntensityForTest(c.params, l);
       const bool hasRowOnly = c.want.quotients == kRead;
       if (hasRowOnly) {
         EXPECT_EQ(t->HueCodeSource(), c.want.hueCodes) << "intensity";

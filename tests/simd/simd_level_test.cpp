@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/fast_path/level_timing.h"
+#include "core/level_choice.h"
 #include "core/transform.h"
 #include "cpu_levels.h"
 #include "tests/support/simd_environment.h"

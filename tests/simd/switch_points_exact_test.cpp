@@ -16,6 +16,7 @@
 #include "core/fast_path/derived_tables.h"
 #include "core/intensity.h"
 #include "core/transform.h"
+#include "core/transform_for_test.h"
 #include "core/value_lightness.h"
 #include "cpu_levels.h"
 #include "forced_forms.h"
@@ -182,9 +183,9 @@ TEST(SwitchPointsNamed, SingleQuotientsMissWhereNamed) {
         fast_path::SelectValueLightnessRows(l).satQuotients[fast_path::kInSingle];
     if (!single) continue;
     for (const int32_t satFix : {kFirstMiss - 1, kFirstMiss, kLastMiss, kLastMiss + 1}) {
-      const auto t = std::make_unique<ValueLightnessTransform>(
-          Parameters{0, testing::switch_points::Units(satFix), 0, 1}, Model::kValue,
-          SimdLevel::kScalar);
+      const auto t =
+          MakeValueLightnessForTest(Parameters{0, testing::switch_points::Units(satFix), 0, 1},
+                                    Model::kValue, SimdLevel::kScalar);
       const bool matches =
           fast_path::QuotientsByArithmeticMatch(single, satFix, t->Tables().satQuotient);
       EXPECT_EQ(matches, satFix != kFirstMiss && satFix != kLastMiss)

@@ -1,4 +1,4 @@
-#include "core/fast_path/level_timing.h"
+#include "core/level_choice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fast_path/derived_tables.h"
+#include "core/fast_path/row_kernels.h"
 #include "core/intensity.h"
 #include "core/value_lightness.h"
 
@@ -87,6 +88,57 @@ ModelTimes Sorted(const std::vector<Candidate<Row>>& candidates,
   return t;
 }
 
+// Value, then lightness, on one scalar instance's tables, plus a code table for the reading
+// kernels (a scalar instance has none of its own). The timing discards its output, so no form
+// needs to be exact here. The instance is handed the scalar level, as the factory would: it
+// chooses nothing itself, so no timing starts from here.
+void TimeValueLightness(const std::vector<SimdLevel>& levels, ModelTimes& value,
+                        ModelTimes& lightness) {
+  const auto t = std::make_unique<ValueLightnessTransform>(kTypicalGrade, Model::kValue,
+                                                           fast_path::FastPathChoice{});
+  std::vector<uint16_t> codes(512 * 256 + 1);
+  fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), -256, 512, t->Tables().hueSector,
+                           codes.data());
+  fast_path::ValueLightnessArgs args = t->KernelArgs();
+  args.hueCode = codes.data();
+  for (const bool isLightness : {false, true}) {
+    std::vector<Candidate<fast_path::ValueLightnessRow>> candidates;
+    for (const SimdLevel level : levels) {
+      const fast_path::ValueLightnessRows r = fast_path::SelectValueLightnessRows(level);
+      for (int h = 0; h < fast_path::kCellSources; ++h) {
+        for (int q = 0; q < fast_path::kCellSources; ++q) {
+          const auto& row = (isLightness ? r.lightness : r.value)[h][q];
+          if (row[0])
+            candidates.push_back({level,
+                                  {CellSource(h), CellSource(q)},
+                                  {row[fast_path::kRgb24], row[fast_path::kBgra]}});
+        }
+      }
+    }
+    (isLightness ? lightness : value) = Sorted(candidates, TimeEach(candidates, args));
+  }
+}
+
+// Intensity likewise, on its own scalar instance.
+ModelTimes TimeIntensity(const std::vector<SimdLevel>& levels) {
+  const auto t = std::make_unique<IntensityTransform>(kTypicalGrade, fast_path::FastPathChoice{});
+  std::vector<uint16_t> codes(256 * 256 + 1);
+  fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), 0, 256, t->Tables().hueSector,
+                           codes.data());
+  fast_path::IntensityArgs args = t->KernelArgs();
+  args.hueCode = codes.data();
+  std::vector<Candidate<fast_path::IntensityRow>> candidates;
+  for (const SimdLevel level : levels) {
+    const fast_path::IntensityRows r = fast_path::SelectIntensityRows(level);
+    for (int h = 0; h < fast_path::kCellSources; ++h)
+      if (r.rows[h][0])
+        candidates.push_back({level,
+                              {CellSource(h), kRead},
+                              {r.rows[h][fast_path::kRgb24], r.rows[h][fast_path::kBgra]}});
+  }
+  return Sorted(candidates, TimeEach(candidates, args));
+}
+
 const ModelTimes& TimesOf(Model model) {
   const WorkTimes& t = MeasuredTimes();
   return model == Model::kIntensity   ? t.intensity
@@ -111,52 +163,8 @@ WorkTimes TimeLevels() {
     levels.push_back(static_cast<SimdLevel>(l));
   WorkTimes times{};
   if (levels.empty()) return times;
-
-  {
-    // A scalar instance's tables, plus a code table for the reading kernels (a scalar instance
-    // has none of its own). The timing discards its output, so no form needs to be exact here.
-    const auto t =
-        std::make_unique<ValueLightnessTransform>(kTypicalGrade, Model::kValue, SimdLevel::kScalar);
-    std::vector<uint16_t> codes(512 * 256 + 1);
-    fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), -256, 512, t->Tables().hueSector,
-                             codes.data());
-    fast_path::ValueLightnessArgs args = t->KernelArgs();
-    args.hueCode = codes.data();
-    for (const bool lightness : {false, true}) {
-      std::vector<Candidate<fast_path::ValueLightnessRow>> candidates;
-      for (const SimdLevel level : levels) {
-        const fast_path::ValueLightnessRows r = fast_path::SelectValueLightnessRows(level);
-        for (int h = 0; h < fast_path::kCellSources; ++h) {
-          for (int q = 0; q < fast_path::kCellSources; ++q) {
-            const auto& row = (lightness ? r.lightness : r.value)[h][q];
-            if (row[0])
-              candidates.push_back({level,
-                                    {CellSource(h), CellSource(q)},
-                                    {row[fast_path::kRgb24], row[fast_path::kBgra]}});
-          }
-        }
-      }
-      (lightness ? times.lightness : times.value) = Sorted(candidates, TimeEach(candidates, args));
-    }
-  }
-  {
-    const auto t = std::make_unique<IntensityTransform>(kTypicalGrade, SimdLevel::kScalar);
-    std::vector<uint16_t> codes(256 * 256 + 1);
-    fast_path::BuildHueCodes(t->Tables().hueFromDiff.data(), 0, 256, t->Tables().hueSector,
-                             codes.data());
-    fast_path::IntensityArgs args = t->KernelArgs();
-    args.hueCode = codes.data();
-    std::vector<Candidate<fast_path::IntensityRow>> candidates;
-    for (const SimdLevel level : levels) {
-      const fast_path::IntensityRows r = fast_path::SelectIntensityRows(level);
-      for (int h = 0; h < fast_path::kCellSources; ++h)
-        if (r.rows[h][0])
-          candidates.push_back({level,
-                                {CellSource(h), kRead},
-                                {r.rows[h][fast_path::kRgb24], r.rows[h][fast_path::kBgra]}});
-    }
-    times.intensity = Sorted(candidates, TimeEach(candidates, args));
-  }
+  TimeValueLightness(levels, times.value, times.lightness);
+  times.intensity = TimeIntensity(levels);
   return times;
 }
 
@@ -175,6 +183,24 @@ fast_path::FormRanking MeasuredFormRanking(Model model, SimdLevel level) {
   for (const FormTime& f : TimesOf(model).forms[static_cast<int>(level)])
     ranking.push_back(f.forms);
   return ranking;
+}
+
+SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model) {
+  if (const std::optional<SimdLevel> asked = RequestedSimdLevel(request)) return *asked;
+  return MeasuredSimdLevel(model);
+}
+
+fast_path::FormRanking FormRankingFor(Model model, SimdLevel level) {
+  if (std::optional<fast_path::FormRanking> forced = fast_path::ForcedFormRanking())
+    return std::move(*forced);
+  return MeasuredFormRanking(model, level);
+}
+
+fast_path::FastPathChoice ChooseFastPath(Model model, std::optional<SimdLevel> request,
+                                         bool needsWide) {
+  const SimdLevel chosen = ChooseSimdLevel(request, model);
+  if (needsWide || chosen == SimdLevel::kScalar) return {};
+  return {chosen, FormRankingFor(model, chosen)};
 }
 
 }  // namespace tinct

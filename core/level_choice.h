@@ -1,17 +1,40 @@
+// The level and forms a new instance takes: what was asked for, else what ran fastest here.
+//
 // The automatic level follows measurement, not width: on some CPUs a wider level is not faster
 // (Zen 4 runs 512-bit operations as two halves, and gathers differ by width), so each fast-path
 // level is timed on this CPU, once per process, and the fastest is taken. So are the forms each
-// level offers for the hue codes and quotients (forms.h): a gather beats computing a cell on
-// some CPUs and not on others.
+// level offers for the hue codes and quotients (fast_path/forms.h): a gather beats computing a
+// cell on some CPUs and not on others.
+//
+// This sits beside the factory, not in fast_path/: the timing runs the kernels on a scalar
+// instance's own tables and arguments, so it builds transforms, and only the factory
+// (transform.cpp) chooses for an instance, handing the choice to its constructor.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "core/fast_path/forms.h"
 #include "core/fast_path/simd_level.h"
+#include "core/model.h"
 
 namespace tinct {
+
+// The level a new instance of `model` takes: the one asked for (RequestedSimdLevel), else
+// MeasuredSimdLevel(model). Throws as RequestedSimdLevel does.
+SimdLevel ChooseSimdLevel(std::optional<SimdLevel> request, Model model);
+
+// The ranking a new instance of `model` on `level` follows: the forced one (SetFormRanking),
+// else the measured one.
+fast_path::FormRanking FormRankingFor(Model model, SimdLevel level);
+
+// What the factory hands a new instance: ChooseSimdLevel's level, scalar where the instance
+// takes the 64-bit path (`needsWide`), and that level's FormRankingFor (none for the scalar
+// level, so nothing is timed for it). The level is chosen even for a wide instance, so that a
+// TINCT_SIMD naming no level fails every build alike.
+fast_path::FastPathChoice ChooseFastPath(Model model, std::optional<SimdLevel> request,
+                                         bool needsWide);
 
 // Seconds per timed block, indexed by level; 0: not timed (not supported, or scalar).
 using LevelTimes = std::array<double, kSimdLevelCount>;
