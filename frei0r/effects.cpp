@@ -48,25 +48,25 @@ constexpr EffectDescription kTinctivo{
 
 }  // namespace
 
-const EffectDescription& Describe(Model model) {
-  switch (model) {
-    case Model::kTinctora:
+const EffectDescription& Describe(Effect effect) {
+  switch (effect) {
+    case Effect::kTinctora:
       return kTinctora;
-    case Model::kTinctessa:
+    case Effect::kTinctessa:
       return kTinctessa;
     default:
       return kTinctivo;
   }
 }
 
-const ParamDescription* DescribeParam(Model model, int index) {
-  const EffectDescription& d = Describe(model);
+const ParamDescription* DescribeParam(Effect effect, int index) {
+  const EffectDescription& d = Describe(effect);
   if (index < 0 || index >= d.paramCount) return nullptr;
   return index < d.ownParams ? &kParams[index] : &kFormer[index - d.ownParams].description;
 }
 
-int SlotOf(Model model, int index) {
-  const int own = Describe(model).ownParams;
+int SlotOf(Effect effect, int index) {
+  const int own = Describe(effect).ownParams;
   return index < own ? index : kFormer[index - own].slot;
 }
 

@@ -26,12 +26,12 @@ struct EffectDescription {
   int paramCount;  // what hosts see: ownParams, then the former names
 };
 
-const EffectDescription& Describe(Model model);
+const EffectDescription& Describe(Effect effect);
 
 // nullptr for an index outside 0..paramCount-1.
-const ParamDescription* DescribeParam(Model model, int index);
+const ParamDescription* DescribeParam(Effect effect, int index);
 
 // The value a parameter index stands for (ParamIndex), for a valid index.
-int SlotOf(Model model, int index);
+int SlotOf(Effect effect, int index);
 
 }  // namespace tinct::frei0r

@@ -1,5 +1,5 @@
-// The ten frei0r entry points of one filter; compiled once per filter with TINCT_FREI0R_MODEL
-// naming its model. Nothing else is exported (exports.map), and no exception leaves.
+// The ten frei0r entry points of one filter; compiled once per filter with TINCT_FREI0R_EFFECT
+// naming its effect. Nothing else is exported (exports.map), and no exception leaves.
 // The header's declarations give the entry points default visibility, everything else in the
 // filter being hidden.
 extern "C" {
@@ -15,23 +15,23 @@ extern "C" {
 #include "frei0r/effects.h"
 #include "frei0r/instance.h"
 
-#ifndef TINCT_FREI0R_MODEL
-#error "define TINCT_FREI0R_MODEL as kTinctora, kTinctessa or kTinctivo"
+#ifndef TINCT_FREI0R_EFFECT
+#error "define TINCT_FREI0R_EFFECT as kTinctora, kTinctessa or kTinctivo"
 #endif
 
 namespace {
 
+using tinct::frei0r::Effect;
 using tinct::frei0r::Instance;
-using tinct::frei0r::Model;
 
-constexpr Model kModel = Model::TINCT_FREI0R_MODEL;
+constexpr Effect kEffect = Effect::TINCT_FREI0R_EFFECT;
 constexpr int kPluginMajor = 0;
 constexpr int kPluginMinor = 2;
 
 Instance* Of(f0r_instance_t instance) { return static_cast<Instance*>(instance); }
 
 bool IsText(int param_index) {
-  const tinct::frei0r::ParamDescription* p = tinct::frei0r::DescribeParam(kModel, param_index);
+  const tinct::frei0r::ParamDescription* p = tinct::frei0r::DescribeParam(kEffect, param_index);
   return p && p->type == F0R_PARAM_STRING;
 }
 
@@ -45,7 +45,7 @@ int f0r_init() { return 1; }
 void f0r_deinit() {}
 
 void f0r_get_plugin_info(f0r_plugin_info_t* info) {
-  const tinct::frei0r::EffectDescription& d = tinct::frei0r::Describe(kModel);
+  const tinct::frei0r::EffectDescription& d = tinct::frei0r::Describe(kEffect);
   info->name = d.name;
   info->author = "tinct";
   info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
@@ -59,7 +59,7 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
 
 void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
   if (const tinct::frei0r::ParamDescription* p =
-          tinct::frei0r::DescribeParam(kModel, param_index)) {
+          tinct::frei0r::DescribeParam(kEffect, param_index)) {
     info->name = p->name;
     info->type = p->type;
     info->explanation = p->explanation;
@@ -75,7 +75,7 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     std::fputs("\n", stderr);
     return nullptr;
   }
-  return new (std::nothrow) Instance(kModel, width, height);
+  return new (std::nothrow) Instance(kEffect, width, height);
 }
 
 void f0r_destruct(f0r_instance_t instance) { delete Of(instance); }

@@ -18,18 +18,18 @@ constexpr size_t kRunPixels = 4096;
 
 // Hosts set the text again every frame, and some (melt) make more than one instance of a
 // filter: a text refused is said once per filter and process.
-std::atomic<bool>& RefusedTextReported(Model model) {
+std::atomic<bool>& RefusedTextReported(Effect effect) {
   static std::atomic<bool> reported[3];
-  return reported[static_cast<int>(model)];
+  return reported[static_cast<int>(effect)];
 }
 
 }  // namespace
 
-Instance::Instance(Model m, unsigned width, unsigned height)
-    : model(m), pixels(static_cast<size_t>(width) * height) {
+Instance::Instance(Effect e, unsigned width, unsigned height)
+    : effect(e), pixels(static_cast<size_t>(width) * height) {
   const HostValues defaults = DefaultHostValues();
-  for (int i = 0; i < Describe(model).paramCount; ++i) {
-    values[i].store(defaults[SlotOf(model, i)], std::memory_order_relaxed);
+  for (int i = 0; i < Describe(effect).paramCount; ++i) {
+    values[i].store(defaults[SlotOf(effect, i)], std::memory_order_relaxed);
   }
 }
 
@@ -38,7 +38,7 @@ bool Instance::AcceptsSize(unsigned width, unsigned height) {
   return static_cast<unsigned long long>(width) * height <= SIZE_MAX / 4;
 }
 
-bool Instance::HasParam(int index) const { return DescribeParam(model, index) != nullptr; }
+bool Instance::HasParam(int index) const { return DescribeParam(effect, index) != nullptr; }
 
 void Instance::SetValue(int index, double value) {
   if (HasParam(index)) values[index].store(value, std::memory_order_relaxed);
@@ -49,48 +49,48 @@ double Instance::Value(int index) const {
 }
 
 void Instance::SetText(int index, const char* text) {
-  const ParamDescription* p = DescribeParam(model, index);
+  const ParamDescription* p = DescribeParam(effect, index);
   if (!p) return;
   if (const std::optional<double> x = ParseSwitch(text)) {
     SetValue(index, *x);
-  } else if (!RefusedTextReported(model).exchange(true)) {
-    std::fprintf(stderr, "%s\n", RefusedSwitch(Describe(model).name, p->name, text).c_str());
+  } else if (!RefusedTextReported(effect).exchange(true)) {
+    std::fprintf(stderr, "%s\n", RefusedSwitch(Describe(effect).name, p->name, text).c_str());
   }
 }
 
-std::shared_ptr<const Tables> Instance::PublishedTables() const {
+std::shared_ptr<const SettingsTransform> Instance::PublishedTransform() const {
   return std::atomic_load_explicit(&published, std::memory_order_acquire);
 }
 
-std::shared_ptr<const Tables> Instance::TablesForCurrentValues() {
-  const EffectDescription& d = Describe(model);
+std::shared_ptr<const SettingsTransform> Instance::TransformForCurrentValues() {
+  const EffectDescription& d = Describe(effect);
   HostValues named = DefaultHostValues();
   for (int i = 0; i < d.ownParams; ++i) named[i] = values[i].load(std::memory_order_relaxed);
   // hue and lightness always had their names: what was set under them counts either way.
   HostValues former = named;
   for (int i = d.ownParams; i < d.paramCount; ++i) {
-    former[SlotOf(model, i)] = values[i].load(std::memory_order_relaxed);
+    former[SlotOf(effect, i)] = values[i].load(std::memory_order_relaxed);
   }
-  const Settings wanted = SettingsFor(model, CombineFormer(named, former));
-  std::shared_ptr<const Tables> tables = PublishedTables();
-  if (tables && tables->settings == wanted) return tables;
+  const Settings wanted = SettingsFor(effect, CombineFormer(named, former));
+  std::shared_ptr<const SettingsTransform> transform = PublishedTransform();
+  if (transform && transform->settings == wanted) return transform;
 
   // Threads that find the same change wait here for the one build instead of each making one.
   std::lock_guard<std::mutex> lock(building);
-  tables = PublishedTables();
-  if (tables && tables->settings == wanted) return tables;
-  tables = BuildTables(model, wanted);
-  std::atomic_store_explicit(&published, tables, std::memory_order_release);
-  return tables;
+  transform = PublishedTransform();
+  if (transform && transform->settings == wanted) return transform;
+  transform = MakeSettingsTransform(effect, wanted);
+  std::atomic_store_explicit(&published, transform, std::memory_order_release);
+  return transform;
 }
 
 void Instance::Update(const uint32_t* in, uint32_t* out) {
   if (!in || !out) return;
   const auto* src = reinterpret_cast<const uint8_t*>(in);
   auto* dst = reinterpret_cast<uint8_t*>(out);
-  std::shared_ptr<const Tables> tables;
+  std::shared_ptr<const SettingsTransform> transform;
   try {
-    tables = TablesForCurrentValues();
+    transform = TransformForCurrentValues();
   } catch (...) {  // out of memory: nothing may leave through the C interface
     if (src != dst) std::memcpy(dst, src, pixels * 4);
     return;
@@ -106,7 +106,7 @@ void Instance::Update(const uint32_t* in, uint32_t* out) {
       const int bytes = static_cast<int>(run * 4);
       // The filters declare RGBA8888, the order most frei0r filters use, so that MLT converts
       // nothing around them; the core reads it red first, from in to out in one pass.
-      tables->Process(
+      transform->Process(
           FrameView{dst + offset, bytes, bytes, 1, 4, ChannelOrder::kRgb, src + offset, bytes});
     }
   });

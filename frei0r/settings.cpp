@@ -114,14 +114,14 @@ HostValues CombineFormer(const HostValues& named, const HostValues& former) {
   return v;
 }
 
-Settings SettingsFor(Model model, const HostValues& values) {
+Settings SettingsFor(Effect effect, const HostValues& values) {
   Settings s;
   s.hue = MapToArgument(values[kHue], 360.0, -180.0, kLevelSteps);
   s.sat = MapToArgument(values[kSat], 4.0, -1.0, kFactorSteps);
   s.bright = MapToArgument(values[kBright], 512.0, -256.0, kLevelSteps);
   s.cont = MapToArgument(values[kCont], 4.0, -1.0, kFactorSteps);
-  s.lightness =
-      model == Model::kTinctessa || (model == Model::kTinctora && MapToBool(values[kLightness]));
+  s.lightness = effect == Effect::kTinctessa ||
+                (effect == Effect::kTinctora && MapToBool(values[kLightness]));
   return s;
 }
 

@@ -14,7 +14,7 @@
 
 namespace tinct::frei0r {
 
-enum class Model { kTinctora, kTinctessa, kTinctivo };
+enum class Effect { kTinctora, kTinctessa, kTinctivo };
 
 enum ParamIndex { kHue = 0, kSat = 1, kBright = 2, kCont = 3, kLightness = 4 };
 constexpr int kMaxParams = 5;
@@ -37,7 +37,7 @@ struct Settings {
 bool operator==(const Settings& a, const Settings& b);
 inline bool operator!=(const Settings& a, const Settings& b) { return !(a == b); }
 
-Settings SettingsFor(Model model, const HostValues& values);
+Settings SettingsFor(Effect effect, const HostValues& values);
 
 // One double to its argument: scale x + offset, rounded to whole multiples of 1 / steps, as a
 // float. NaN stays NaN and values past the float range become infinities, which the core

@@ -34,7 +34,7 @@ HostValues With(int index, double x) {
 }
 
 float Mapped(int index, double x) {
-  const Settings s = SettingsFor(Model::kTinctivo, With(index, x));
+  const Settings s = SettingsFor(Effect::kTinctivo, With(index, x));
   switch (index) {
     case kHue:
       return s.hue;
@@ -96,24 +96,24 @@ TEST(Settings, LinearPastBothEndsAndNonFiniteKept) {
 }
 
 TEST(Settings, LightnessFollowsTheModel) {
-  EXPECT_FALSE(SettingsFor(Model::kTinctora, DefaultHostValues()).lightness);
-  EXPECT_FALSE(SettingsFor(Model::kTinctora, With(kLightness, 0.49)).lightness);
-  EXPECT_TRUE(SettingsFor(Model::kTinctora, With(kLightness, 0.5)).lightness);
-  EXPECT_TRUE(SettingsFor(Model::kTinctora, With(kLightness, 7)).lightness);
-  EXPECT_FALSE(SettingsFor(Model::kTinctora, With(kLightness, std::nan(""))).lightness);
-  EXPECT_TRUE(SettingsFor(Model::kTinctessa, DefaultHostValues()).lightness);
-  EXPECT_FALSE(SettingsFor(Model::kTinctivo, With(kLightness, 1)).lightness);
+  EXPECT_FALSE(SettingsFor(Effect::kTinctora, DefaultHostValues()).lightness);
+  EXPECT_FALSE(SettingsFor(Effect::kTinctora, With(kLightness, 0.49)).lightness);
+  EXPECT_TRUE(SettingsFor(Effect::kTinctora, With(kLightness, 0.5)).lightness);
+  EXPECT_TRUE(SettingsFor(Effect::kTinctora, With(kLightness, 7)).lightness);
+  EXPECT_FALSE(SettingsFor(Effect::kTinctora, With(kLightness, std::nan(""))).lightness);
+  EXPECT_TRUE(SettingsFor(Effect::kTinctessa, DefaultHostValues()).lightness);
+  EXPECT_FALSE(SettingsFor(Effect::kTinctivo, With(kLightness, 1)).lightness);
 }
 
 TEST(Settings, ComparedBitForBit) {
   const HostValues nan = With(kSat, std::nan(""));
-  EXPECT_EQ(SettingsFor(Model::kTinctora, nan), SettingsFor(Model::kTinctora, nan));
-  EXPECT_EQ(SettingsFor(Model::kTinctora, With(kHue, 220.0 / 360)),
-            SettingsFor(Model::kTinctora, With(kHue, 0.611111)));
-  EXPECT_NE(SettingsFor(Model::kTinctora, With(kHue, 0.6)),
-            SettingsFor(Model::kTinctora, With(kHue, 0.61)));
-  EXPECT_NE(SettingsFor(Model::kTinctora, With(kLightness, 1)),
-            SettingsFor(Model::kTinctora, DefaultHostValues()));
+  EXPECT_EQ(SettingsFor(Effect::kTinctora, nan), SettingsFor(Effect::kTinctora, nan));
+  EXPECT_EQ(SettingsFor(Effect::kTinctora, With(kHue, 220.0 / 360)),
+            SettingsFor(Effect::kTinctora, With(kHue, 0.611111)));
+  EXPECT_NE(SettingsFor(Effect::kTinctora, With(kHue, 0.6)),
+            SettingsFor(Effect::kTinctora, With(kHue, 0.61)));
+  EXPECT_NE(SettingsFor(Effect::kTinctora, With(kLightness, 1)),
+            SettingsFor(Effect::kTinctora, DefaultHostValues()));
 }
 
 struct SwitchCase {
