@@ -1,4 +1,4 @@
-// Instruction-set levels for the per-pixel fast paths, and how an instance picks one.
+// Instruction-set levels for the per-pixel fast paths, their names, and the level asked for.
 // Every level produces the same bytes as the scalar transforms; the level only changes speed.
 #pragma once
 

@@ -6,7 +6,8 @@
 namespace tinct::x86 {
 
 // Hue codes read or computed in single precision: computing measured 0.8-1.0x of gathering on
-// Zen 4, where gathers are fast; which wins elsewhere is measured on the machine (level_timing.h).
+// Zen 4, where gathers are fast; which wins elsewhere is measured on the machine
+// (core/level_choice.h).
 IntensityRows IntensityRowsAvx2() { return MakeIntensityRows<Avx2, kReadOrSingle>(); }
 
 }  // namespace tinct::x86

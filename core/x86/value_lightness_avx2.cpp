@@ -7,7 +7,7 @@ namespace tinct::x86 {
 
 // Hue codes and quotients read or computed in single precision, in any combination: which is
 // fastest depends on the CPU's gathers (eight lanes per division pay for one gather on Zen 4, for
-// two where gathers are slower), so it is measured on the machine (level_timing.h). The
+// two where gathers are slower), so it is measured on the machine (core/level_choice.h). The
 // double-precision forms (four lanes per division) measured slower than the gathers on Zen 4.
 ValueLightnessRows ValueLightnessRowsAvx2() {
   return MakeValueLightnessRows<Avx2, kReadOrSingle, kReadOrSingle>();
