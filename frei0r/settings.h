@@ -22,7 +22,8 @@ constexpr int kMaxParams = 5;
 // The values a host set, as it set them (index as ParamIndex).
 using HostValues = std::array<double, kMaxParams>;
 
-// The host's values for "no change": 0.5 for the doubles, false for the boolean.
+// The host's values for "no change": 0.5 for the doubles, 0 (no) for the lightness switch, which
+// hosts set as text (ParseSwitch below) and which is kept as the number that text parsed to.
 HostValues DefaultHostValues();
 
 // The function arguments the host's values stand for. Compared bit for bit: one table set
@@ -44,7 +45,7 @@ Settings SettingsFor(Effect effect, const HostValues& values);
 // treats as it treats them from a script.
 float MapToArgument(double x, double scale, double offset, double steps);
 
-// frei0r's boolean: [0.5, 1] is true; NaN is false.
+// The switch's kept number as yes or no, as a frei0r boolean reads: 0.5 or more is yes; NaN is no.
 bool MapToBool(double x);
 
 // The lightness switch as text. MLT hands a frei0r boolean the number its text starts with,
