@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -31,6 +30,7 @@ extern "C" {
 #include "cli/progress.h"
 #include "cli/script.h"
 #include "cli/temp_output.h"
+#include "cli/worker_threads.h"
 
 #ifndef TINCT_VERSION
 #define TINCT_VERSION "0"
@@ -199,7 +199,7 @@ int Run(const Options& o) {
   const bool propertiesOnly = o.mode == Options::Mode::Info && !o.hasScript;
   const std::vector<ScriptCall> calls =
       propertiesOnly ? std::vector<ScriptCall>{} : Parse(o.script);
-  const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+  const int threads = FrameThreads(o.threads);
   const AVPixelFormat rgb = o.rgb24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 
   const bool run = o.mode == Options::Mode::Run;

@@ -22,10 +22,18 @@ namespace tinct::cli {
 
 namespace {
 
-enum LongOnly { kRgb24 = 1000, kRawIn, kSize, kFormat, kRate, kSimd, kMatrix, kRange };
-constexpr char kShortOptions[] = ":lip:t:F:n:RqvhV";
+// getopt's code for a long option without a letter: past every char.
+constexpr int kLongOnlyBase = 1000;
 
-bool IsOptionLetter(int c) { return c != ':' && std::strchr(kShortOptions, c) != nullptr; }
+int CodeOf(const OptionRow& r, size_t index) {
+  return r.letter ? r.letter : kLongOnlyBase + static_cast<int>(index);
+}
+
+bool IsOptionLetter(int c) {
+  for (const OptionRow& r : OptionTable())
+    if (c != 0 && r.letter == c) return true;
+  return false;
+}
 
 // The option a failing argument names: "--threads" of "--threads=x", else the letter.
 std::string OptionNamed(const std::string& arg, int letter) {
@@ -79,7 +87,108 @@ void ParseRate(const std::string& text, Options& o) {
   }
 }
 
+void OneOf(const char* value, const char* option, std::initializer_list<const char*> allowed,
+           const char* expected, std::string& to) {
+  for (const char* a : allowed)
+    if (std::strcmp(value, a) == 0) return void(to = value);
+  throw UsageError(std::string("invalid value '") + value + "' for " + option + " (expected " +
+                   expected + ")");
+}
+
+const std::vector<OptionRow> kTable = {
+    {'l', "list", nullptr, "list the plugin's functions and their parameters",
+     [](Options&, OptionsSeen& s, const char*) { s.list = true; }},
+    {'i', "info", nullptr,
+     "print the clip's properties (after the script, if given),\nwrite nothing",
+     [](Options&, OptionsSeen& s, const char*) { s.info = true; }},
+    {'p', "plugin", "FILE",
+     "plugin library to load (default: $TINCT_PLUGIN, else\n"
+     "lib/tinct/libtinct.so under the folder above tinct's own)",
+     [](Options& o, OptionsSeen&, const char* v) {
+       // Empty is no file: taken as the default, it would load another plugin than asked for.
+       if (!*v) throw UsageError("--plugin needs a file name; '' names none");
+       o.plugin = v;
+     }},
+    {'t', "threads", "N",
+     "frames in flight on N threads (default 0: one per usable\ncore, at most 8)",
+     [](Options& o, OptionsSeen&, const char* v) {
+       o.threads = static_cast<int>(WholeNumber(v, "--threads", 0, 256));
+     }},
+    {0, "simd", "LEVEL",
+     "instruction set of the plugin's pixel loops: auto (default),\n"
+     "scalar, sse4.1, avx2 or avx512 (above the CPU's: its best;\n"
+     "any case, also sse41, avx-512); overrides $TINCT_SIMD",
+     [](Options& o, OptionsSeen&, const char* v) {
+       // The core's own names and reading, which the plugin applies to TINCT_SIMD.
+       const SimdRequest asked = ParseSimdLevel(v);
+       if (asked.kind == SimdRequest::Kind::kUnknown)
+         throw UsageError(std::string("invalid value '") + v + "' for --simd (expected " +
+                          SimdLevelChoices() + ")");
+       o.simd = asked.kind == SimdRequest::Kind::kAuto ? kSimdAutoName : SimdLevelName(asked.level);
+     }},
+    {'F', "frame", "N", "for a still-image output: which frame (default 0)",
+     [](Options& o, OptionsSeen&, const char* v) {
+       o.frame = WholeNumber(v, "--frame", 0, INT_MAX - 1);
+     }},
+    {'n', "frames", "N", "stop after N frames",
+     [](Options& o, OptionsSeen&, const char* v) {
+       o.maxFrames = WholeNumber(v, "--frames", 1, INT_MAX);
+     }},
+    {0, "rgb24", nullptr, "hand the plugin RGB24 frames (default RGB32)",
+     [](Options& o, OptionsSeen&, const char*) { o.rgb24 = true; }},
+    {'R', "raw", nullptr, "OUTPUT gets headerless frames exactly as the plugin returns them",
+     [](Options& o, OptionsSeen&, const char*) { o.rawOut = true; }},
+    {0, "raw-in", nullptr, "INPUT is headerless frames (implied by INPUT -)",
+     [](Options& o, OptionsSeen&, const char*) { o.rawIn = true; }},
+    {0, "size", "WxH", "frame size of raw input",
+     [](Options& o, OptionsSeen& s, const char* v) { ParseSize(v, o), s.rawGeometry = true; }},
+    {0, "format", "FMT", "pixel format of raw input: bgra (default) or bgr24",
+     [](Options& o, OptionsSeen& s, const char* v) {
+       s.rawGeometry = true;
+       OneOf(v, "--format", {"bgra", "bgr24"}, "bgra or bgr24", o.rawFormat);
+     }},
+    {0, "rate", "N[/D]", "frame rate of raw input (default 25)",
+     [](Options& o, OptionsSeen& s, const char* v) { ParseRate(v, o), s.rawGeometry = true; }},
+    {0, "matrix", "M",
+     "YUV input's colour matrix: bt601, bt709 or bt2020 (default:\n"
+     "as the input declares, else bt601, as FFmpeg reads it)",
+     [](Options& o, OptionsSeen&, const char* v) {
+       OneOf(v, "--matrix", {"bt601", "bt709", "bt2020"}, "bt601, bt709 or bt2020", o.matrix);
+     }},
+    {0, "range", "R",
+     "YUV input's range: tv (limited) or pc (full) (default: as\ndeclared, else tv)",
+     [](Options& o, OptionsSeen&, const char* v) {
+       OneOf(v, "--range", {"tv", "pc"}, "tv or pc", o.range);
+     }},
+    {'q', "quiet", nullptr, "no progress and no summary line",
+     [](Options& o, OptionsSeen&, const char*) { o.quiet = true; }},
+    {'v', "verbose", nullptr, "let FFmpeg's own messages through",
+     [](Options& o, OptionsSeen&, const char*) { o.verbose = true; }},
+    {'h', "help", nullptr, "this text",
+     [](Options&, OptionsSeen& s, const char*) { s.help = true; }},
+    {'V', "version", nullptr, "print the version",
+     [](Options&, OptionsSeen& s, const char*) { s.version = true; }},
+};
+
+// "  -t, --threads N       text", the text's further lines under its first.
+std::string OptionLines() {
+  constexpr size_t kTextColumn = 24;
+  std::string out;
+  for (const OptionRow& r : kTable) {
+    std::string head = r.letter ? std::string("  -") + r.letter + ", " : std::string(6, ' ');
+    head += std::string("--") + r.name + (r.arg ? std::string(" ") + r.arg : "");
+    head.resize(std::max(kTextColumn, head.size() + 1), ' ');
+    std::string text = r.help;
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += kTextColumn + 1)
+      text.insert(at + 1, kTextColumn, ' ');
+    out += head + text + "\n";
+  }
+  return out;
+}
+
 }  // namespace
+
+const std::vector<OptionRow>& OptionTable() { return kTable; }
 
 std::string UsageText() {
   return "usage: tinct [options] INPUT OUTPUT 'SCRIPT'\n"
@@ -96,180 +205,70 @@ std::string UsageText() {
          "        sequence (out_%04d.png, numbered from 1), .mkv (FFV1, lossless), .mp4\n"
          "        or .mov (H.264), .nut (raw RGB), or - for NUT on stdout\n"
          "\n"
-         "Options:\n"
-         "  -l, --list            list the plugin's functions and their parameters\n"
-         "  -i, --info            print the clip's properties (after the script, if given),\n"
-         "                        write nothing\n"
-         "  -p, --plugin FILE     plugin library to load (default: $TINCT_PLUGIN, else\n"
-         "                        lib/tinct/libtinct.so under the folder above tinct's own)\n"
-         "  -t, --threads N       frames in flight on N threads (default 0: one per core)\n"
-         "      --simd LEVEL      instruction set of the plugin's pixel loops: auto (default),\n"
-         "                        scalar, sse4.1, avx2 or avx512 (above the CPU's: its best;\n"
-         "                        any case, also sse41, avx-512); overrides $TINCT_SIMD\n"
-         "  -F, --frame N         for a still-image output: which frame (default 0)\n"
-         "  -n, --frames N        stop after N frames\n"
-         "      --rgb24           hand the plugin RGB24 frames (default RGB32)\n"
-         "  -R, --raw             OUTPUT gets headerless frames exactly as the plugin returns "
-         "them\n"
-         "      --raw-in          INPUT is headerless frames (implied by INPUT -)\n"
-         "      --size WxH        frame size of raw input\n"
-         "      --format FMT      pixel format of raw input: bgra (default) or bgr24\n"
-         "      --rate N[/D]      frame rate of raw input (default 25)\n"
-         "      --matrix M        YUV input's colour matrix: bt601, bt709 or bt2020 (default:\n"
-         "                        as the input declares, else bt601, as FFmpeg reads it)\n"
-         "      --range R         YUV input's range: tv (limited) or pc (full) (default: as\n"
-         "                        declared, else tv)\n"
-         "  -q, --quiet           no progress and no summary line\n"
-         "  -v, --verbose         let FFmpeg's own messages through\n"
-         "  -h, --help            this text\n"
-         "  -V, --version         print the version\n"
+         "Options:\n" +
+         OptionLines() +
          "\n"
          "Exit status: 0 success, 1 runtime or script error, 2 usage error.\n";
 }
 
 Options ParseOptions(int argc, char** argv) {
-  static const option longOptions[] = {{"list", no_argument, nullptr, 'l'},
-                                       {"info", no_argument, nullptr, 'i'},
-                                       {"plugin", required_argument, nullptr, 'p'},
-                                       {"threads", required_argument, nullptr, 't'},
-                                       {"frame", required_argument, nullptr, 'F'},
-                                       {"frames", required_argument, nullptr, 'n'},
-                                       {"rgb24", no_argument, nullptr, kRgb24},
-                                       {"raw", no_argument, nullptr, 'R'},
-                                       {"raw-in", no_argument, nullptr, kRawIn},
-                                       {"size", required_argument, nullptr, kSize},
-                                       {"format", required_argument, nullptr, kFormat},
-                                       {"rate", required_argument, nullptr, kRate},
-                                       {"simd", required_argument, nullptr, kSimd},
-                                       {"matrix", required_argument, nullptr, kMatrix},
-                                       {"range", required_argument, nullptr, kRange},
-                                       {"quiet", no_argument, nullptr, 'q'},
-                                       {"verbose", no_argument, nullptr, 'v'},
-                                       {"help", no_argument, nullptr, 'h'},
-                                       {"version", no_argument, nullptr, 'V'},
-                                       {nullptr, 0, nullptr, 0}};
+  // getopt's view of the table: a letter's code is the letter, a long option alone's is past them.
+  std::string shortOptions = ":";
+  std::vector<option> longOptions;
+  for (size_t i = 0; i < kTable.size(); ++i) {
+    const OptionRow& r = kTable[i];
+    if (r.letter) shortOptions += std::string(1, r.letter) + (r.arg ? ":" : "");
+    longOptions.push_back({r.name, r.arg ? required_argument : no_argument, nullptr, CodeOf(r, i)});
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
   Options o;
-  bool list = false, info = false, help = false, version = false, rawGeometry = false;
+  OptionsSeen seen;
   optind = 0;  // 0, not 1: getopt forgets where it was in the previous call's arguments
   opterr = 0;
   std::vector<std::string> given;  // long names of the options given, for the modes that take few
   int c;
-  while ((c = getopt_long(argc, argv, kShortOptions, longOptions, nullptr)) != -1) {
-    for (const option* l = longOptions; l->name; ++l)
-      if (l->val == c) given.push_back(std::string("--") + l->name);
-    switch (c) {
-      case 'l':
-        list = true;
-        break;
-      case 'i':
-        info = true;
-        break;
-      case 'p':
-        // Empty is no file: taken as the default, it would load another plugin than asked for.
-        if (!*optarg) throw UsageError("--plugin needs a file name; '' names none");
-        o.plugin = optarg;
-        break;
-      case 't':
-        o.threads = static_cast<int>(WholeNumber(optarg, "--threads", 0, 256));
-        break;
-      case 'F':
-        o.frame = WholeNumber(optarg, "--frame", 0, INT_MAX - 1);
-        break;
-      case 'n':
-        o.maxFrames = WholeNumber(optarg, "--frames", 1, INT_MAX);
-        break;
-      case kRgb24:
-        o.rgb24 = true;
-        break;
-      case 'R':
-        o.rawOut = true;
-        break;
-      case kRawIn:
-        o.rawIn = true;
-        break;
-      case kSize:
-        ParseSize(optarg, o), rawGeometry = true;
-        break;
-      case kFormat:
-        rawGeometry = true;
-        o.rawFormat = optarg;
-        if (o.rawFormat != "bgra" && o.rawFormat != "bgr24")
-          throw UsageError("invalid value '" + o.rawFormat +
-                           "' for --format (expected bgra or bgr24)");
-        break;
-      case kRate:
-        ParseRate(optarg, o), rawGeometry = true;
-        break;
-      case kSimd: {
-        // The core's own names and reading, which the plugin applies to TINCT_SIMD.
-        const SimdRequest asked = ParseSimdLevel(optarg);
-        if (asked.kind == SimdRequest::Kind::kUnknown)
-          throw UsageError(std::string("invalid value '") + optarg + "' for --simd (expected " +
-                           SimdLevelChoices() + ")");
-        o.simd =
-            asked.kind == SimdRequest::Kind::kAuto ? kSimdAutoName : SimdLevelName(asked.level);
-        break;
-      }
-      case kMatrix:
-        o.matrix = optarg;
-        if (o.matrix != "bt601" && o.matrix != "bt709" && o.matrix != "bt2020")
-          throw UsageError("invalid value '" + o.matrix +
-                           "' for --matrix (expected bt601, bt709 or bt2020)");
-        break;
-      case kRange:
-        o.range = optarg;
-        if (o.range != "tv" && o.range != "pc")
-          throw UsageError("invalid value '" + o.range + "' for --range (expected tv or pc)");
-        break;
-      case 'q':
-        o.quiet = true;
-        break;
-      case 'v':
-        o.verbose = true;
-        break;
-      case 'h':
-        help = true;
-        break;
-      case 'V':
-        version = true;
-        break;
-      case ':':
-        throw UsageError("option " + OptionNamed(argv[optind - 1], optopt) + " needs a value");
-      default: {
-        // An unknown letter, possibly inside a group such as -Zq (getopt has not moved on
-        // from the group then); else an unknown long option, or a value given to a long
-        // option that takes none.
-        const bool unknownLetter =
-            optopt < 0 || (optopt > 0 && optopt < 256 && !IsOptionLetter(optopt));
-        if (unknownLetter)
-          throw UsageError(std::string("unknown option -") + static_cast<char>(optopt));
-        const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-        if (optopt == 0) {
-          const std::string matches = LongOptionsStartingWith(arg, longOptions);
-          if (!matches.empty())
-            throw UsageError("option " + OptionNamed(arg, 0) + " is ambiguous (" + matches + ")");
-          throw UsageError("unknown option " + arg.substr(0, 64));
-        }
-        throw UsageError("option " + OptionNamed(arg, optopt) + " takes no value");
-      }
+  while ((c = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
+    if (c == ':')
+      throw UsageError("option " + OptionNamed(argv[optind - 1], optopt) + " needs a value");
+    const OptionRow* row = nullptr;
+    for (size_t i = 0; i < kTable.size() && !row; ++i)
+      if (CodeOf(kTable[i], i) == c) row = &kTable[i];
+    if (row) {
+      given.push_back(std::string("--") + row->name);
+      row->set(o, seen, optarg);
+      continue;
     }
+    // An unknown letter, possibly inside a group such as -Zq (getopt has not moved on from the
+    // group then); else an unknown long option, or a value given to a long option that takes none.
+    const bool unknownLetter =
+        optopt < 0 || (optopt > 0 && optopt < 256 && !IsOptionLetter(optopt));
+    if (unknownLetter)
+      throw UsageError(std::string("unknown option -") + static_cast<char>(optopt));
+    const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (optopt == 0) {
+      const std::string matches = LongOptionsStartingWith(arg, longOptions.data());
+      if (!matches.empty())
+        throw UsageError("option " + OptionNamed(arg, 0) + " is ambiguous (" + matches + ")");
+      throw UsageError("unknown option " + arg.substr(0, 64));
+    }
+    throw UsageError("option " + OptionNamed(arg, optopt) + " takes no value");
   }
   std::vector<std::string> rest(argv + optind, argv + argc);
-  if (help) return o.mode = Options::Mode::Help, o;
-  if (version) return o.mode = Options::Mode::Version, o;
+  if (seen.help) return o.mode = Options::Mode::Help, o;
+  if (seen.version) return o.mode = Options::Mode::Version, o;
   // Options that would change nothing are refused rather than silently ignored.
   const auto refuse = [&](const char* mode, std::initializer_list<const char*> allowed) {
     for (const std::string& g : given)
       if (g != mode && std::find(allowed.begin(), allowed.end(), g) == allowed.end())
         throw UsageError("option " + g + " does not apply to " + mode);
   };
-  if (list) {
+  if (seen.list) {
     if (!rest.empty()) throw UsageError("--list takes no INPUT, OUTPUT or SCRIPT");
     refuse("--list", {"--plugin"});
     o.mode = Options::Mode::List;
     return o;
   }
-  if (info) {
+  if (seen.info) {
     // INPUT alone: the input's own properties. An operand between INPUT and 'SCRIPT' (an OUTPUT
     // left in from a run's command line) is refused, not dropped: --info writes nothing.
     if (rest.empty()) throw UsageError("--info needs INPUT (and optionally 'SCRIPT')");
@@ -304,7 +303,7 @@ Options ParseOptions(int argc, char** argv) {
     throw UsageError("invalid value '" + std::to_string(o.rawWidth) + "x" +
                      std::to_string(o.rawHeight) +
                      "' for --size (frames that large are more than FFmpeg takes)");
-  if (!o.rawIn && rawGeometry)
+  if (!o.rawIn && seen.rawGeometry)
     throw UsageError("--size, --format and --rate describe raw input; '" + o.input +
                      "' is read as a file (add --raw-in if it holds raw frames)");
   if (o.frame >= 0 && o.maxFrames >= 0) throw UsageError("--frame and --frames cannot be combined");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tinct::cli {
 
@@ -13,7 +14,7 @@ struct Options {
   std::string script;
   bool hasScript = false;  // false only for --info INPUT alone: the input's own properties
   std::string plugin;      // empty: look beside the executable, then the built-in default
-  int threads = 0;         // 0: one per core
+  int threads = 0;         // 0: FrameThreads' default (cli/worker_threads.h)
   std::string simd;        // --simd as the level's name (SimdLevelName) or "auto"; empty: not given
   std::string matrix;      // --matrix: bt601, bt709 or bt2020; empty: as declared, else assumed
   std::string range;       // --range: tv or pc; empty: as declared, else assumed
@@ -28,6 +29,24 @@ struct Options {
   int64_t frame = -1;              // still-image output: which frame (default the first)
   int64_t maxFrames = -1;          // stop after this many frames
 };
+
+// What the options seen so far ask for beyond the Options fields: the mode is settled, and raw
+// geometry checked, only once every option has been read.
+struct OptionsSeen {
+  bool list = false, info = false, help = false, version = false;
+  bool rawGeometry = false;  // --size, --format or --rate given
+};
+
+// One command-line option: ParseOptions, --help and the tests of the man page and the
+// completion all read this table.
+struct OptionRow {
+  char letter;       // short form; 0 for a long option only
+  const char* name;  // long form, without "--"
+  const char* arg;   // the value's name in --help; nullptr for an option that takes none
+  const char* help;  // --help's text; a '\n' continues it on a line of its own
+  void (*set)(Options& o, OptionsSeen& seen, const char* value);  // throws UsageError
+};
+const std::vector<OptionRow>& OptionTable();
 
 // Throws UsageError for anything malformed.
 Options ParseOptions(int argc, char** argv);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "core/platform/usable_cores.h"
+
 namespace tinct::cli {
 namespace {
 
@@ -24,6 +26,14 @@ void* Run(void* arg) {
 }
 
 }  // namespace
+
+int FrameThreads(int requested, int usableCores) {
+  return requested > 0 ? requested : std::clamp(usableCores, 1, kMaxDefaultThreads);
+}
+
+int FrameThreads(int requested) {
+  return requested > 0 ? requested : FrameThreads(0, UsableCores());
+}
 
 size_t StackForChain(size_t calls) {
   size_t stack = kStackBase + calls * kStackPerCall;

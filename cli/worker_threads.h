@@ -13,6 +13,13 @@
 
 namespace tinct::cli {
 
+// Frames in flight for -t `requested`; 0 asks for the default: the cores this process may run
+// on (its affinity and cgroup quota, as the core's row pool counts them), at most
+// kMaxDefaultThreads, past which raw 1080p ran no faster (docs/cli.md has the figures).
+inline constexpr int kMaxDefaultThreads = 8;
+int FrameThreads(int requested);
+int FrameThreads(int requested, int usableCores);
+
 // Stack for a thread that asks a chain of `calls` calls for frames.
 size_t StackForChain(size_t calls);
 

@@ -1,15 +1,19 @@
 // `cmake --install` puts a working tinct under a prefix: the installed tinct finds the plugin
 // installed with it, also after the prefix has been moved, and never the build tree's: no path
-// of the build is in it. Its man page and bash completion know the options --help lists.
+// of the build is in it. Its man page and bash completion know the options of tinct's table,
+// the ones --help lists.
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <sstream>
 
+#include "cli/options.h"
 #include "harness.h"
 #include "shell.h"
 
@@ -132,10 +136,31 @@ std::set<std::string> OptionsIn(std::string text) {
   return out;
 }
 
+// The options of tinct's table, each as "-x" (if it has a letter) and "--name".
+std::set<std::string> TableOptions(bool withValueOnly = false) {
+  std::set<std::string> out;
+  for (const cli::OptionRow& r : cli::OptionTable()) {
+    if (withValueOnly && !r.arg) continue;
+    if (r.letter) out.insert(std::string("-") + r.letter);
+    out.insert(std::string("--") + r.name);
+  }
+  return out;
+}
+
 TEST(TinctInstall, ManPageAndCompletionKnowTheOptionsOfHelp) {
   const RunResult help = Tinct({"--help"});
   ASSERT_EQ(help.status, 0);
   const std::set<std::string> options = OptionsIn(help.out);
+  // --help is made from the table; the man page and the completion are written by hand.
+  EXPECT_EQ(options, TableOptions());
+  const std::string man = Text(Source("tinct.1"));
+  // Each option has its own entry: the line after each .TP in OPTIONS names it.
+  std::set<std::string> entries;
+  for (size_t at = man.find("\n.SH OPTIONS"), end = man.find("\n.SH ", at + 1);
+       (at = man.find("\n.TP\n", at)) < end; at += 5)
+    for (const std::string& o : OptionsIn(man.substr(at + 5, man.find('\n', at + 5) - at - 5)))
+      entries.insert(o);
+  EXPECT_EQ(entries, TableOptions());
   for (const char* o : {"-l", "--list", "-n", "--frames", "--raw-in", "--matrix", "--range",
                         "-V"})  // the list was found
     ASSERT_EQ(options.count(o), 1u) << o;
@@ -147,6 +172,21 @@ TEST(TinctInstall, ManPageAndCompletionKnowTheOptionsOfHelp) {
                to = completion.find('"', from + 1);
   ASSERT_NE(to, std::string::npos);
   EXPECT_EQ(OptionsIn(completion.substr(from + 1, to - from - 1)), options);
+  // Options that take a value are the ones the completion completes a value for (or none).
+  const size_t values = completion.find("case $prev in"),
+               valuesEnd = completion.find("esac", values);
+  ASSERT_NE(valuesEnd, std::string::npos);
+  std::set<std::string> valued;
+  std::istringstream lines(completion.substr(values, valuesEnd - values));
+  for (std::string line; std::getline(lines, line);)
+    // A pattern line: "    -t | --threads | ...)" and nothing but options before the ')'.
+    if (const size_t close = line.find(')');
+        close != std::string::npos &&
+        std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(close), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '|' || c == ' ';
+        }))
+      for (const std::string& o : OptionsIn(line.substr(0, close))) valued.insert(o);
+  EXPECT_EQ(valued, TableOptions(true));
 
   // And the completion itself completes, values included.
   const struct {
