@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "host/interface/host_interface.h"
+#include "host/substitute/host_errors.h"
 #include "host/substitute/parameter_string.h"
-#include "host/substitute/script_host.h"
 
 namespace tinct::host {
+
+// A script argument given by name.
+struct NamedArg {
+  std::string name;
+  AVSValue value;
+};
 
 struct BindFailure {
   enum class Kind {

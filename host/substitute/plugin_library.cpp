@@ -1,6 +1,6 @@
 #include "host/substitute/plugin_library.h"
 
-#include "host/substitute/script_host.h"
+#include "host/substitute/host_errors.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -10,32 +10,16 @@
 
 #include "host/interface/clip_object.h"
 #include "host/interface/host_interface.h"
+#include "host/substitute/bind_arguments.h"
+#include "host/substitute/host_errors.h"
 #include "host/substitute/parameter_string.h"
 
 namespace tinct::host {
-
-// A script error: raised by the plugin through ThrowError (text verbatim) or by the host's own
-// binding.
-class ScriptError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The plugin could not be loaded: file missing, not a shared library, no entry point.
-class LoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct FunctionInfo {
   std::string name;
   std::string params;                 // the registered parameter string
   std::vector<Parameter> parameters;  // what it declares
-};
-
-struct NamedArg {
-  std::string name;
-  AVSValue value;
 };
 
 // How ThrowError leaves the plugin. kException throws a C++ exception through the plugin's frames
