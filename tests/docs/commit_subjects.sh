@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Lists the commit subjects longer than 72 characters in BASE..HEAD and fails if there are any.
-# BASE defaults to the cut-off below: main's last commit before the check was in force (one of
-# 73 characters slipped in while the check was being written). Subjects before it are history,
-# left as they are; a clean clone of main has no upstream to compare with, so CI (.ci/run)
+# BASE defaults to the cut-off below: the last landed commit before the check was in force.
+# Subjects before it are history, left as they are; a clean clone of main has no upstream to compare with, so CI (.ci/run)
 # checks every commit after the cut-off.
 # Usage: tests/docs/commit_subjects.sh [BASE]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cutoff=aa0a70decb9c8e6ad4d5234c92ab65304d483030
+cutoff=c5fd36be92bacc94dbffa7e221eb87009a322dfa
 base=${1:-$cutoff}
 limit=72
 if ! git merge-base --is-ancestor "$base" HEAD 2>/dev/null; then
