@@ -199,12 +199,6 @@ Sound SoundOf(const std::string& path) {
   return s;
 }
 
-std::string CaseName(const char* what) {
-  std::string n;
-  for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
-}
-
 struct RateCase {
   const char* what;
   int rate;            // of the FLAC source

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,18 @@ void Ffmpeg(const std::vector<std::string>& args) {
   all.insert(all.end(), args.begin(), args.end());
   RunResult r = Run(FFMPEG_EXE, all);
   ASSERT_EQ(r.status, 0) << "ffmpeg failed: " << r.err;
+}
+
+std::string CaseName(const char* what) {
+  std::string n;
+  for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 std::string Ffprobe(const std::vector<std::string>& args) {

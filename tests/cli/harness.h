@@ -62,6 +62,11 @@ bool Exists(const std::string& path);
 // Frames of `path` decoded by FFmpeg to packed pixels ("bgra", "bgr24").
 Bytes DecodeRaw(const std::string& path, const std::string& pixFmt);
 
+// A parameterised case's name from its description: every character but letters and digits as _.
+std::string CaseName(const char* what);
+// `text` with every `from` replaced by `to`.
+std::string Replace(std::string text, const std::string& from, const std::string& to);
+
 // Deterministic bytes covering all channel values, `frames` frames of width x height x step.
 Bytes PatternFrames(int width, int height, int step, int frames, uint32_t seed);
 

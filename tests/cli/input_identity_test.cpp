@@ -10,18 +10,6 @@
 namespace tinct::clitest {
 namespace {
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::string CaseName(const char* what) {
-  std::string n;
-  for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
-}
-
 // c.mkv and d.mkv (3 frames each), a:b.mkv (a copy of c.mkv), s/img_001.png .. s/img_003.png,
 // an ffconcat list of both videos and an HLS playlist of them.
 void MakeInputs(const TempDir& dir) {

@@ -34,12 +34,6 @@ const std::string kNut = "nut/multimedia container";
 const std::string kMatroska = "\x1A\x45\xDF\xA3";
 const std::string kPng = "\x89PNG";
 
-std::string CaseName(const char* what) {
-  std::string n;
-  for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
-}
-
 // in.png (one frame) and in.mkv (three), 32x24, made once for the tests of this file that run
 // in one process, and removed when it ends.
 std::string InputPath(const std::string& name) {

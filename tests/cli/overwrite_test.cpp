@@ -70,12 +70,6 @@ TEST_P(Overwrite, RefusedAndEveryInputFileUntouched) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
-std::string CaseName(const char* what) {
-  std::string n;
-  for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
-}
-
 INSTANTIATE_TEST_SUITE_P(Spellings, Overwrite, ::testing::ValuesIn(kOverwrites),
                          [](const ::testing::TestParamInfo<OverwriteCase>& info) {
                            return CaseName(info.param.what);
