@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/vapoursynth_host/calls.h"
+#include "tests/vapoursynth_host/frame_hash.h"
 #include "tests/vapoursynth_host/source_clip.h"
 
 #ifdef _WIN32
@@ -68,22 +69,6 @@ GetApi LoadCore(const std::string& path) {
   return reinterpret_cast<GetApi>(dlsym(core, "getVapourSynthAPI"));
 }
 #endif
-
-uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
-}
-
-// The rows of planes R, G, B, padding left out: checksums.cpp's hash.
-uint64_t HashFrame(const VSAPI* api, const VSFrame* f) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (int p = 0; p < 3; ++p) {
-    const uint8_t* row = api->getReadPtr(f, p);
-    for (int y = 0; y < api->getFrameHeight(f, p); ++y, row += api->getStride(f, p))
-      h = Fnv(h, row, size_t(api->getFrameWidth(f, p)));
-  }
-  return h;
-}
 
 struct Core {
   const VSAPI* api = nullptr;

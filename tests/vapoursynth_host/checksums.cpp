@@ -7,28 +7,13 @@
 #include <vector>
 
 #include "calls.h"
+#include "frame_hash.h"
 #include "source_clip.h"
 #include "vs_session.h"
 
 using namespace tinct::vstest;
 
 namespace {
-
-uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
-}
-
-// The rows of planes R, G, B, padding left out.
-uint64_t HashFrame(const VSAPI* api, const VSFrame* f) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (int p = 0; p < 3; ++p) {
-    const uint8_t* row = api->getReadPtr(f, p);
-    for (int y = 0; y < api->getFrameHeight(f, p); ++y, row += api->getStride(f, p))
-      h = Fnv(h, row, size_t(api->getFrameWidth(f, p)));
-  }
-  return h;
-}
 
 int Run(const CallCase& c, const SourceShape& shape, int threads) {
   Session s(threads);
