@@ -7,26 +7,6 @@
 namespace tinct::plugin {
 namespace {
 
-// Bits per sample from bits 16-18 of pixel_type; 32 means float.
-int SampleBits(int pixelType) {
-  switch ((pixelType & avs_c::kSampleBitsMask) >> 16) {
-    case 0:
-      return 8;
-    case 1:
-      return 16;
-    case 2:
-      return 32;
-    case 5:
-      return 10;
-    case 6:
-      return 12;
-    case 7:
-      return 14;
-    default:
-      return 0;
-  }
-}
-
 // A planar family at every depth, named as AviSynth+ names it: its own 8-bit name, else the
 // stem and the bits ("YUV420P10", "Y16", "RGBP12"), or its float name.
 struct PlanarFamily {
@@ -68,7 +48,7 @@ bool FormatName(int pixelType, char* name, size_t size) {
       return true;
     }
   }
-  const int bits = SampleBits(pixelType);
+  const int bits = avs_c::SampleBitsOf(pixelType);
   for (const PlanarFamily& f : kPlanarFamilies) {
     if ((pixelType & ~avs_c::kSampleBitsMask) != f.eightBit || bits == 0) continue;
     if (bits == 8)
@@ -118,7 +98,7 @@ void DescribeRefusedFormat(const char* function, int pixelType, char* out, size_
     return;
   }
   const char* remedy =
-      SampleBits(pixelType) == 8 ? "ConvertToRGB32()" : "ConvertBits(8).ConvertToRGB32()";
+      avs_c::SampleBitsOf(pixelType) == 8 ? "ConvertToRGB32()" : "ConvertBits(8).ConvertToRGB32()";
   std::snprintf(out, size, "%s requires RGB input, not %s: convert the clip with %s", function,
                 name, remedy);
 }

@@ -95,6 +95,26 @@ constexpr int kYuvFamily = 1 << 29;
 constexpr int kPacked = 1 << 30;  // with kPlanar and kYuvFamily: luma only (Y8 ... Y32)
 constexpr int kPlanar = static_cast<int>(1u << 31);
 constexpr int kSampleBitsMask = 7 << 16;
+// Bits per sample that bits 16-18 of pixel_type encode (32 means float); 0 for the codes no
+// format uses.
+constexpr int SampleBitsOf(int pixelType) {
+  switch ((pixelType & kSampleBitsMask) >> 16) {
+    case 0:
+      return 8;
+    case 1:
+      return 16;
+    case 2:
+      return 32;
+    case 5:
+      return 10;
+    case 6:
+      return 12;
+    case 7:
+      return 14;
+    default:
+      return 0;
+  }
+}
 constexpr int kBgr24 = 0x50000001;
 constexpr int kBgr32 = 0x50000002;
 constexpr int kBgr48 = 0x50010001;

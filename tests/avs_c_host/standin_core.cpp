@@ -77,21 +77,10 @@ struct Geometry {
   int height[4] = {};
 };
 
+// Codes no format uses count as 8 bits here, as a frame of an unknown type is laid out.
 int SampleBits(int pixelType) {
-  switch ((pixelType & avs_c::kSampleBitsMask) >> 16) {
-    case 1:
-      return 16;
-    case 2:
-      return 32;
-    case 5:
-      return 10;
-    case 6:
-      return 12;
-    case 7:
-      return 14;
-    default:
-      return 8;
-  }
+  const int bits = avs_c::SampleBitsOf(pixelType);
+  return bits ? bits : 8;
 }
 
 int SubsamplingShift(int code) { return code == 3 ? 0 : code == 0 ? 1 : 2; }
