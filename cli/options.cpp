@@ -205,6 +205,10 @@ std::string UsageText() {
          "        sequence (out_%04d.png, numbered from 1), .mkv (FFV1, lossless), .mp4\n"
          "        or .mov (H.264), .nut (raw RGB), or - for NUT on stdout\n"
          "\n"
+         "Frames reach the plugin as 8-bit RGB: a deeper source is read at 8 bits, and\n"
+         "the output is written at 8 bits (AviSynth+ and VapourSynth take 10-16-bit and\n"
+         "float RGB themselves).\n"
+         "\n"
          "Options:\n" +
          OptionLines() +
          "\n"
