@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "core/deep/deep_transform.h"
 #include "core/transform.h"
 #include "plugin/resolve_arguments.h"
 #include "plugin/script_functions.h"
@@ -155,20 +156,56 @@ void AddMatrixValue(Text& t, int64_t m) {
 
 constexpr const char* kDropMatrix = "core.std.RemoveFrameProps(clip, props=\"_Matrix\")";
 
+// The RGB format a conversion of fmt (a format resize reads) should give: the same depth, so
+// nothing is lost on the way. Integer depths the vs module names no RGB preset for (11, 13, 15
+// bits) go up to the next one; bitsNamed says what it holds.
+const char* RgbTarget(const VSVideoFormat& fmt, int& bitsNamed) {
+  bitsNamed = fmt.bitsPerSample;
+  if (fmt.sampleType == stFloat) return fmt.bitsPerSample == 16 ? "RGBH" : "RGBS";
+  if (fmt.bitsPerSample <= 8) return "RGB24";
+  if (fmt.bitsPerSample == 9) return "RGB27";
+  if (fmt.bitsPerSample == 10) return "RGB30";
+  bitsNamed = (fmt.bitsPerSample + 1) / 2 * 2;
+  switch (bitsNamed) {
+    case 12:
+      return "RGB36";
+    case 14:
+      return "RGB42";
+    default:
+      return "RGB48";
+  }
+}
+
+// Said after a remedy whose target is deeper than the clip.
+void AddTargetNote(Text& t, const VSVideoFormat& fmt) {
+  int bitsNamed = 0;
+  const char* target = RgbTarget(fmt, bitsNamed);
+  if (bitsNamed != fmt.bitsPerSample)
+    t.Add("; %s holds its %d bits, as vs names no RGB%d", target, fmt.bitsPerSample,
+          3 * fmt.bitsPerSample);
+}
+
 // RGB and Gray: a change of depth or family, with nothing to resample or choose.
-void AddPointRemedy(Text& t, const FirstFrame& first, int family) {
+void AddPointRemedy(Text& t, const FirstFrame& first, const VSVideoFormat& fmt) {
+  const int family = fmt.colorFamily;
   const bool drop = first.read && UseOfMatrix(family, first.matrix) == MatrixUse::kRefused;
-  t.Add("convert it with core.resize.Point(%s, format=vs.RGB24)", drop ? kDropMatrix : "clip");
+  int bitsNamed = 0;
+  t.Add("convert it with core.resize.Point(%s, format=vs.%s)", drop ? kDropMatrix : "clip",
+        RgbTarget(fmt, bitsNamed));
   if (drop) {
     t.Add(" (frame 0's _Matrix is ");
     AddMatrixValue(t, first.matrix.value);
     t.Add(", which resize refuses for %s, so it is removed)", family == cfRGB ? "RGB" : "Gray");
   }
+  AddTargetNote(t, fmt);
 }
 
 // YUV, integer or float: resize needs the matrix, from the frames or from the call. Chroma is
 // interpolated (Bicubic), not repeated: Point would give 4:2:0's colour edges in blocks.
-void AddYuvRemedy(Text& t, const FirstFrame& first, int width, int height, const char* sizeNote) {
+void AddYuvRemedy(Text& t, const FirstFrame& first, const VSVideoFormat& fmt, int width, int height,
+                  const char* sizeNote) {
+  int bitsNamed = 0;
+  const char* target = RgbTarget(fmt, bitsNamed);
   const Tag& m = first.matrix;
   const MatrixUse use = first.read ? UseOfMatrix(cfYUV, m) : MatrixUse::kNone;
   if (use == MatrixUse::kUsed) {
@@ -178,7 +215,7 @@ void AddYuvRemedy(Text& t, const FirstFrame& first, int width, int height, const
     const bool addTransfer = needsTransfer && !first.transfer.Known();
     const bool addPrimaries = needsPrimaries && !first.primaries.Known();
     const char* transfer = m.value == 14 ? "st2084" : "709";
-    t.Add("convert it with core.resize.Bicubic(clip, format=vs.RGB24");
+    t.Add("convert it with core.resize.Bicubic(clip, format=vs.%s", target);
     if (addTransfer) t.Add(", transfer_in_s=\"%s\"", transfer);
     if (addPrimaries) t.Add(", primaries_in_s=\"2020\"");
     t.Add(") (resize takes the matrix from the frames: frame 0's _Matrix is ");
@@ -194,14 +231,15 @@ void AddYuvRemedy(Text& t, const FirstFrame& first, int width, int height, const
             addPrimaries ? "they differ" : "it differs");
     }
     t.Add(")");
+    AddTargetNote(t, fmt);
     return;
   }
   // No usable tag: the matrix is assumed from the size, as players and encoders do when a
   // stream says nothing (BT.709 above standard definition, BT.601 up to 1024 x 576).
   const bool drop = use == MatrixUse::kRefused;
   const bool hd = width <= 0 || height <= 0 || width > 1024 || height > 576;
-  t.Add("convert it with core.resize.Bicubic(%s, format=vs.RGB24, matrix_in_s=\"%s\") (",
-        drop ? kDropMatrix : "clip", hd ? "709" : "170m");
+  t.Add("convert it with core.resize.Bicubic(%s, format=vs.%s, matrix_in_s=\"%s\") (",
+        drop ? kDropMatrix : "clip", target, hd ? "709" : "170m");
   if (!first.read) {
     t.Add("frame 0 could not be read (%s)", first.error);
   } else if (drop) {
@@ -219,6 +257,7 @@ void AddYuvRemedy(Text& t, const FirstFrame& first, int width, int height, const
   t.Add("%s is assumed", hd ? "BT.709" : "BT.601");
   if (width > 0 && height > 0) t.Add(", as usual at %d x %d%s", width, height, sizeNote);
   t.Add("; name the clip's own matrix if it differs)");
+  AddTargetNote(t, fmt);
 }
 
 // resize reads integer samples of 8 to 16 bits and floats of 16 and 32.
@@ -229,16 +268,28 @@ bool ResizeReads(const VSVideoFormat& fmt) {
 void AddUnreadableDepth(Text& t, const VSVideoFormat& fmt) {
   t.Add(
       "resize does not read %d-bit integer samples, so have the filter that makes the clip give "
-      "RGB24, or 16 bits or fewer for resize to convert",
+      "RGB of 8 to 16 bits, RGBH or RGBS, or 16 bits or fewer for resize to convert",
       fmt.bitsPerSample);
 }
 
-// Null when the clip is RGB24; otherwise why not, and what to do.
+// The formats taken: RGB of 8-bit samples (the fixed-point core) and the deep core's, integers
+// of 9 to 16 bits, half and single floats.
+bool Supported(const VSVideoFormat& fmt) {
+  if (fmt.colorFamily != cfRGB) return false;
+  if (fmt.sampleType == stFloat) return fmt.bitsPerSample == 16 || fmt.bitsPerSample == 32;
+  return fmt.sampleType == stInteger && fmt.bitsPerSample >= 8 && fmt.bitsPerSample <= 16;
+}
+
+bool SameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
+  return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
+         a.bitsPerSample == b.bitsPerSample;
+}
+
+// Null when the clip is of a format taken; otherwise why not, and what to do.
 const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const ScriptFunction& f,
                           const VSAPI* vsapi, char (&buffer)[1024]) {
   const VSVideoFormat& fmt = vi.format;
-  if (fmt.colorFamily == cfRGB && fmt.sampleType == stInteger && fmt.bitsPerSample == 8)
-    return nullptr;
+  if (Supported(fmt)) return nullptr;
   Text t(buffer, sizeof buffer);
   char name[32] = "";
   FirstFrame first;
@@ -259,10 +310,10 @@ const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const ScriptFunct
     }
     if (first.format.colorFamily == cfYUV) {
       t.Add("if every frame is YUV or Gray, ");
-      AddYuvRemedy(t, first, first.width, first.height, " (frame 0's size)");
+      AddYuvRemedy(t, first, first.format, first.width, first.height, " (frame 0's size)");
     } else {
       t.Add("if no frame is YUV, ");
-      AddPointRemedy(t, first, first.format.colorFamily);
+      AddPointRemedy(t, first, first.format);
     }
     t.Add(
         "; a clip that mixes YUV and RGB frames needs its parts converted apart (std.Trim, "
@@ -274,7 +325,7 @@ const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const ScriptFunct
     return buffer;
   }
   if (fmt.colorFamily == cfRGB)
-    t.Add("%s is not supported, only RGB24", name);
+    t.Add("%s is not supported, only RGB of 8 to 16 bits, RGBH and RGBS", name);
   else
     t.Add("%s; the clip is %s", f.needsRgb, name);
   if (!ResizeReads(fmt)) {
@@ -286,11 +337,11 @@ const char* FormatProblem(const VSVideoInfo& vi, VSNode* node, const ScriptFunct
   ReadFirstFrame(node, vsapi, first);
   if (fmt.colorFamily == cfYUV) {
     // A clip whose size varies says 0 x 0: frame 0's size stands for it.
-    AddYuvRemedy(t, first, first.read ? first.width : vi.width,
+    AddYuvRemedy(t, first, fmt, first.read ? first.width : vi.width,
                  first.read ? first.height : vi.height,
                  vi.width == 0 ? " (frame 0's size; the clip's varies)" : "");
   } else {
-    AddPointRemedy(t, first, fmt.colorFamily);
+    AddPointRemedy(t, first, fmt);
   }
   return buffer;
 }
@@ -334,46 +385,32 @@ class VsArguments final : public ArgumentAccess {
 
 struct Instance {
   VSNode* node;
-  std::unique_ptr<const Transform> transform;
   const ScriptFunction* function;
+  VSVideoFormat format;  // the clip's: every frame must be of it
+  char formatName[32];
+  std::unique_ptr<const Transform> transform;                // RGB24
+  std::unique_ptr<const deep::DeepTransform> deepTransform;  // the deeper formats
 };
+
+// The deep core's name for a format Supported() takes beyond 8 bits.
+deep::SampleFormat DeepFormatOf(const VSVideoFormat& fmt) {
+  if (fmt.sampleType == stFloat)
+    return fmt.bitsPerSample == 16 ? deep::SampleFormat{deep::Sample::kHalf, 16}
+                                   : deep::SampleFormat{deep::Sample::kFloat, 32};
+  return deep::SampleFormat{deep::Sample::kUint, fmt.bitsPerSample};
+}
 
 // Rows per band: a band's interleaved copy stays within a core's L2 share.
 constexpr size_t kBandBytes = size_t{192} * 1024;
 
-const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceData, void**,
-                                    VSFrameContext* frameCtx, VSCore* core, const VSAPI* vsapi) {
-  const Instance& inst = *static_cast<const Instance*>(instanceData);
-  if (activationReason == arInitial) {
-    vsapi->requestFrameFilter(n, inst.node, frameCtx);
-    return nullptr;
-  }
-  if (activationReason != arAllFramesReady) return nullptr;
-
-  const VSFrame* src = vsapi->getFrameFilter(n, inst.node, frameCtx);
-  const VSVideoFormat* fmt = vsapi->getVideoFrameFormat(src);
-  const int width = vsapi->getFrameWidth(src, 0);
-  const int height = vsapi->getFrameHeight(src, 0);
-  char message[160];
-  if (fmt->colorFamily != cfRGB || fmt->sampleType != stInteger || fmt->bitsPerSample != 8) {
-    std::snprintf(message, sizeof message, "%s: frame %d is not RGB24", inst.function->name, n);
-    vsapi->setFilterError(message, frameCtx);
-    vsapi->freeFrame(src);
-    return nullptr;
-  }
+// RGB24: each band of rows is interleaved into blue-green-red, adjusted by the transform the
+// frame-server path runs, and spread back into the output planes. False when out of memory.
+bool ProcessRgb24(const Transform& transform, const VSFrame* src, VSFrame* dst, int width,
+                  int height, const VSAPI* vsapi) {
   const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
   const size_t bandRows = rowBytes == 0 || rowBytes >= kBandBytes ? 1 : kBandBytes / rowBytes;
   std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[rowBytes * bandRows]);
-  // newVideoFrame copies every property of src, _Alpha included (a shared reference).
-  VSFrame* dst = band ? vsapi->newVideoFrame(fmt, width, height, src, core) : nullptr;
-  if (!dst) {
-    std::snprintf(message, sizeof message, "%s: not enough memory for frame %d",
-                  inst.function->name, n);
-    vsapi->setFilterError(message, frameCtx);
-    vsapi->freeFrame(src);
-    return nullptr;
-  }
-
+  if (!band) return false;
   const uint8_t* in[3];
   uint8_t* out[3];
   ptrdiff_t inStride[3], outStride[3];
@@ -399,8 +436,8 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
         px[2] = r[x];
       }
     }
-    inst.transform->Process(FrameView{band.get(), static_cast<ptrdiff_t>(rowBytes),
-                                      static_cast<int>(rowBytes), rows, 3});
+    transform.Process(FrameView{band.get(), static_cast<ptrdiff_t>(rowBytes),
+                                static_cast<int>(rowBytes), rows, 3});
     for (int y = 0; y < rows; ++y) {
       uint8_t* r = out[0] + (y0 + y) * outStride[0];
       uint8_t* g = out[1] + (y0 + y) * outStride[1];
@@ -413,7 +450,63 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
       }
     }
   }
+  return true;
+}
+
+// The deeper formats: the deep core reads VapourSynth's planes (R, G, B) in place of a copy,
+// each through its own stride.
+void ProcessDeep(const deep::DeepTransform& transform, const VSFrame* src, VSFrame* dst, int width,
+                 int height, const VSAPI* vsapi) {
+  deep::PlanarFrame planes{};
+  for (int p = 0; p < 3; ++p) {
+    planes.src[p] = vsapi->getReadPtr(src, p);
+    planes.srcPitch[p] = vsapi->getStride(src, p);
+  }
+  for (int p = 0; p < 3; ++p) {
+    planes.dst[p] = vsapi->getWritePtr(dst, p);
+    planes.dstPitch[p] = vsapi->getStride(dst, p);
+  }
+  planes.width = width;
+  planes.height = height;
+  transform.ProcessPlanar(planes);
+}
+
+const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceData, void**,
+                                    VSFrameContext* frameCtx, VSCore* core, const VSAPI* vsapi) {
+  const Instance& inst = *static_cast<const Instance*>(instanceData);
+  if (activationReason == arInitial) {
+    vsapi->requestFrameFilter(n, inst.node, frameCtx);
+    return nullptr;
+  }
+  if (activationReason != arAllFramesReady) return nullptr;
+
+  const VSFrame* src = vsapi->getFrameFilter(n, inst.node, frameCtx);
+  const VSVideoFormat* fmt = vsapi->getVideoFrameFormat(src);
+  const int width = vsapi->getFrameWidth(src, 0);
+  const int height = vsapi->getFrameHeight(src, 0);
+  char message[160];
+  if (!SameFormat(*fmt, inst.format)) {
+    std::snprintf(message, sizeof message, "%s: frame %d is not %s", inst.function->name, n,
+                  inst.formatName);
+    vsapi->setFilterError(message, frameCtx);
+    vsapi->freeFrame(src);
+    return nullptr;
+  }
+  // newVideoFrame copies every property of src, _Alpha included (a shared reference).
+  VSFrame* dst = vsapi->newVideoFrame(fmt, width, height, src, core);
+  bool done = dst != nullptr;
+  if (done && inst.transform)
+    done = ProcessRgb24(*inst.transform, src, dst, width, height, vsapi);
+  else if (done)
+    ProcessDeep(*inst.deepTransform, src, dst, width, height, vsapi);
   vsapi->freeFrame(src);
+  if (!done) {
+    vsapi->freeFrame(dst);
+    std::snprintf(message, sizeof message, "%s: not enough memory for frame %d",
+                  inst.function->name, n);
+    vsapi->setFilterError(message, frameCtx);
+    return nullptr;
+  }
   return dst;
 }
 
@@ -448,10 +541,17 @@ void TINCT_VS_CC CreateVsFilter(const VSMap* in, VSMap* out, void* function, VSC
     SetError(out, vsapi, f, r.message);
     return;
   }
-  // The tables are built here, once: getFrame only reads them, from any number of threads.
-  std::unique_ptr<Instance> inst(new (std::nothrow) Instance{
-      node, MakeTransform(r.model, r.params, std::nullopt, std::nothrow), &f});
-  if (!inst || !inst->transform) {
+  // The transform is built here, once: getFrame only reads it, from any number of threads.
+  std::unique_ptr<Instance> inst(new (std::nothrow) Instance{node, &f, vi.format, "", {}, {}});
+  if (inst) {
+    vsapi->getVideoFormatName(&vi.format, inst->formatName);
+    if (vi.format.sampleType == stInteger && vi.format.bitsPerSample == 8)
+      inst->transform = MakeTransform(r.model, r.params, std::nullopt, std::nothrow);
+    else
+      inst->deepTransform = deep::MakeDeepTransform(r.model, r.params, DeepFormatOf(vi.format),
+                                                    std::nullopt, std::nothrow);
+  }
+  if (!inst || (!inst->transform && !inst->deepTransform)) {
     vsapi->freeNode(node);
     SetError(out, vsapi, f, f.noMemory);
     return;

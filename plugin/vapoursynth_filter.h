@@ -1,6 +1,7 @@
 // The script functions as VapourSynth filters: creation (argument access, checks, messages) and
-// frames. Frames are planar RGB24; each band of rows is interleaved into the layout the colour
-// core walks, adjusted there, and spread back into the output's planes.
+// frames. RGB24 frames are interleaved band by band into the layout the fixed-point core walks
+// and spread back into the output's planes; RGB of 9 to 16 bits, RGBH and RGBS go plane by plane
+// through the deep core.
 #pragma once
 
 #include "plugin/vapoursynth_api.h"

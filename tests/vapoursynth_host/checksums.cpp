@@ -1,7 +1,8 @@
 // Prints a hash of every output frame of the plugin in the genuine core, for the calls of the
 // byte tests over all 16,777,216 colours (one frame, and 16 frames in flight on 2 threads) and
-// for frames of odd and varying sizes. On Linux these calls are proven byte for byte equal to the
-// frame-server path (bytes_test.cpp); the Windows core's run with the x64 DLL must print the same.
+// for frames of odd and varying sizes, and for the deeper RGB formats. On Linux these calls are
+// proven byte for byte equal to the frame-server path (bytes_test.cpp) and to the deep core
+// (deep_formats_test.cpp); the Windows core's run with the x64 DLL must print the same.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,8 +26,14 @@ int Run(const CallCase& c, const SourceShape& shape, int threads) {
   VSNode* src = MakeSource(s.api, s.core, shape);
   const Session::Result r = s.Invoke(c.function, src, c.args);
   s.api->freeNode(src);
-  std::printf("%s %dx%d%s x%d", c.name, shape.width, shape.height, shape.variableSize ? "+" : "",
-              shape.frames);
+  char format[32] = "";
+  if (shape.format != pfRGB24) {
+    VSVideoFormat f;
+    s.api->getVideoFormatByID(&f, shape.format, s.core);
+    s.api->getVideoFormatName(&f, format);
+  }
+  std::printf("%s%s%s %dx%d%s x%d", c.name, *format ? " " : "", format, shape.width, shape.height,
+              shape.variableSize ? "+" : "", shape.frames);
   if (!r.error.empty()) {
     std::printf(": error %s\n", r.error.c_str());
     return 1;
@@ -81,6 +88,23 @@ int main() {
   varying.frames = 5;
   varying.variableSize = true;
   for (int i : {3, 10}) failures += Run(Calls()[i], varying, 2);
+  // The deeper formats, with _Alpha and properties, and past the deep core's 512-sample pass.
+  for (uint32_t bits = 9; bits <= 16; ++bits) {
+    for (uint32_t id : {(uint32_t{cfRGB} << 28) | (bits << 16), bits == 16 ? uint32_t{pfRGBH} : 0u,
+                        bits == 16 ? uint32_t{pfRGBS} : 0u}) {
+      if (id == 0) continue;
+      for (const auto& [w, h] : std::vector<std::pair<int, int>>{{97, 41}, {513, 3}}) {
+        SourceShape deep;
+        deep.width = w;
+        deep.height = h;
+        deep.frames = 2;
+        deep.format = id;
+        deep.seed = id + static_cast<uint32_t>(w);
+        deep.withProperties = true;
+        for (int i : {1, 7, 9}) failures += Run(Calls()[i], deep, 2);
+      }
+    }
+  }
   if (LiveSources() != 0) {
     std::printf("%d source instances never freed\n", LiveSources());
     ++failures;

@@ -1,5 +1,5 @@
-// The hash the byte tests print for a frame: FNV-1a over the rows of planes R, G, B, padding left
-// out, so that two cores' outputs compare by one number.
+// The hash the byte tests print for a frame: FNV-1a over the rows of planes R, G, B (every byte
+// of every sample), padding left out, so that two cores' outputs compare by one number.
 #pragma once
 
 #include <VapourSynth4.h>
@@ -19,7 +19,8 @@ inline uint64_t HashFrame(const VSAPI* api, const VSFrame* f) {
   for (int p = 0; p < 3; ++p) {
     const uint8_t* row = api->getReadPtr(f, p);
     for (int y = 0; y < api->getFrameHeight(f, p); ++y, row += api->getStride(f, p))
-      h = Fnv(h, row, size_t(api->getFrameWidth(f, p)));
+      h = Fnv(h, row,
+              size_t(api->getFrameWidth(f, p)) * api->getVideoFrameFormat(f)->bytesPerSample);
   }
   return h;
 }

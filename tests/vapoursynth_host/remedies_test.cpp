@@ -39,6 +39,11 @@ std::ostream& operator<<(std::ostream& os, const Refusal& c) { return os << c.na
 // 32-bit integer formats, which have no preset: an id as the header composes them.
 constexpr uint32_t kRgb96 = (uint32_t{cfRGB} << 28) | (uint32_t{stInteger} << 24) | (32u << 16);
 constexpr uint32_t kYuv444P32 = (uint32_t{cfYUV} << 28) | (uint32_t{stInteger} << 24) | (32u << 16);
+// Integer depths with no preset: 17-bit RGB (resize reads none), 11-bit 4:2:0, 13-bit grey.
+constexpr uint32_t kRgb51 = (uint32_t{cfRGB} << 28) | (uint32_t{stInteger} << 24) | (17u << 16);
+constexpr uint32_t kYuv420P11 =
+    (uint32_t{cfYUV} << 28) | (uint32_t{stInteger} << 24) | (11u << 16) | (1u << 8) | 1u;
+constexpr uint32_t kGray13 = (uint32_t{cfGray} << 28) | (uint32_t{stInteger} << 24) | (13u << 16);
 
 const std::string kNeedsRgb = "Tinctora requires RGB input";
 const std::string kName = "; name the clip's own matrix if it differs)";
@@ -47,7 +52,7 @@ const std::string kMixed =
     "std.Splice)";
 const std::string kDepth =
     "resize does not read 32-bit integer samples, so have the filter that makes the clip give "
-    "RGB24, or 16 bits or fewer for resize to convert";
+    "RGB of 8 to 16 bits, RGBH or RGBS, or 16 bits or fewer for resize to convert";
 
 std::string Yuv(const std::string& function, const std::string& format, const std::string& rest,
                 const std::string& needs = kNeedsRgb) {
@@ -86,7 +91,7 @@ const std::vector<Refusal>& Cases() {
        {},
        0,
        Yuv("Tinctivo", "YUV420P10",
-           "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"709\") (frame 0 carries no "
+           "core.resize.Bicubic(clip, format=vs.RGB30, matrix_in_s=\"709\") (frame 0 carries no "
            "_Matrix, so BT.709 is assumed, as usual at 1280 x 720" +
                kName,
            "Tinctivo requires RGB input"),
@@ -109,7 +114,7 @@ const std::vector<Refusal>& Cases() {
        {},
        0,
        Yuv("Tinctora", "YUV444P16",
-           "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"709\") (frame 0 carries no "
+           "core.resize.Bicubic(clip, format=vs.RGB48, matrix_in_s=\"709\") (frame 0 carries no "
            "_Matrix, so BT.709 is assumed, as usual at 1025 x 576" +
                kName),
        true},
@@ -120,9 +125,21 @@ const std::vector<Refusal>& Cases() {
        {},
        0,
        Yuv("Tinctessa", "YUV420P12",
-           "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"170m\") (frame 0 carries no "
+           "core.resize.Bicubic(clip, format=vs.RGB36, matrix_in_s=\"170m\") (frame 0 carries no "
            "_Matrix, so BT.601 is assumed, as usual at 720 x 576" +
                kName),
+       true},
+      // A depth the vs module names no RGB format for: the next one up holds it.
+      {"yuv420p11_composed",
+       "Tinctora",
+       {{kYuv420P11, 64, 48}},
+       false,
+       {},
+       0,
+       Yuv("Tinctora", "YUV420P11",
+           "core.resize.Bicubic(clip, format=vs.RGB36, matrix_in_s=\"170m\") (frame 0 carries no "
+           "_Matrix, so BT.601 is assumed, as usual at 64 x 48" +
+               kName + "; RGB36 holds its 11 bits, as vs names no RGB33"),
        true},
       {"yuv411p8",
        "Tinctora",
@@ -165,7 +182,7 @@ const std::vector<Refusal>& Cases() {
        {},
        0,
        Yuv("Tinctora", "YUV420PS",
-           "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"709\") (frame 0 carries no "
+           "core.resize.Bicubic(clip, format=vs.RGBS, matrix_in_s=\"709\") (frame 0 carries no "
            "_Matrix, so BT.709 is assumed, as usual at 1920 x 1080" +
                kName),
        true},
@@ -176,7 +193,7 @@ const std::vector<Refusal>& Cases() {
        {},
        0,
        Yuv("Tinctessa", "YUV444PH",
-           "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"170m\") (frame 0 carries no "
+           "core.resize.Bicubic(clip, format=vs.RGBH, matrix_in_s=\"170m\") (frame 0 carries no "
            "_Matrix, so BT.601 is assumed, as usual at 64 x 48" +
                kName),
        true},
@@ -187,7 +204,7 @@ const std::vector<Refusal>& Cases() {
        {I("_Matrix", 2)},
        0,
        Yuv("Tinctora", "YUV422P10",
-           "core.resize.Bicubic(clip, format=vs.RGB24, matrix_in_s=\"709\") (frame 0's _Matrix is "
+           "core.resize.Bicubic(clip, format=vs.RGB30, matrix_in_s=\"709\") (frame 0's _Matrix is "
            "2, unspecified, so BT.709 is assumed, as usual at 1920 x 1080" +
                kName),
        true},
@@ -231,7 +248,7 @@ const std::vector<Refusal>& Cases() {
        {I("_Matrix", 9)},
        0,
        Yuv("Tinctora", "YUV420P10",
-           "core.resize.Bicubic(clip, format=vs.RGB24) (resize takes the matrix from the frames: "
+           "core.resize.Bicubic(clip, format=vs.RGB30) (resize takes the matrix from the frames: "
            "frame 0's _Matrix is 9 (2020ncl))"),
        true},
       // A tag resize refuses for YUV fails whatever the call says: the remedy takes it off.
@@ -267,7 +284,7 @@ const std::vector<Refusal>& Cases() {
        {I("_Matrix", 14)},
        0,
        Yuv("Tinctora", "YUV420P10",
-           "core.resize.Bicubic(clip, format=vs.RGB24, transfer_in_s=\"st2084\", "
+           "core.resize.Bicubic(clip, format=vs.RGB30, transfer_in_s=\"st2084\", "
            "primaries_in_s=\"2020\") (resize takes the matrix from the frames: frame 0's _Matrix "
            "is 14 (ictcp), which needs the transfer and primaries too, and frame 0 carries "
            "neither, so transfer st2084 and primaries 2020 are assumed: name the clip's own if "
@@ -280,7 +297,7 @@ const std::vector<Refusal>& Cases() {
        {I("_Matrix", 14), I("_Transfer", 18)},
        0,
        Yuv("Tinctora", "YUV420P10",
-           "core.resize.Bicubic(clip, format=vs.RGB24, primaries_in_s=\"2020\") (resize takes the "
+           "core.resize.Bicubic(clip, format=vs.RGB30, primaries_in_s=\"2020\") (resize takes the "
            "matrix from the frames: frame 0's _Matrix is 14 (ictcp), which needs the primaries "
            "too, and frame 0 carries none, so primaries 2020 are assumed: name the clip's own if "
            "they differ)"),
@@ -292,7 +309,7 @@ const std::vector<Refusal>& Cases() {
        {I("_Matrix", 10)},
        0,
        Yuv("Tinctessa", "YUV420P10",
-           "core.resize.Bicubic(clip, format=vs.RGB24, transfer_in_s=\"709\") (resize takes the "
+           "core.resize.Bicubic(clip, format=vs.RGB30, transfer_in_s=\"709\") (resize takes the "
            "matrix from the frames: frame 0's _Matrix is 10 (2020cl), which needs the transfer "
            "too, and frame 0 carries none, so transfer 709 is assumed: name the clip's own if it "
            "differs)"),
@@ -337,7 +354,7 @@ const std::vector<Refusal>& Cases() {
        false,
        {},
        0,
-       Yuv("Tinctessa", "Gray16", "core.resize.Point(clip, format=vs.RGB24)"),
+       Yuv("Tinctessa", "Gray16", "core.resize.Point(clip, format=vs.RGB48)"),
        true},
       {"grays",
        "Tinctivo",
@@ -345,7 +362,7 @@ const std::vector<Refusal>& Cases() {
        false,
        {},
        0,
-       Yuv("Tinctivo", "GrayS", "core.resize.Point(clip, format=vs.RGB24)",
+       Yuv("Tinctivo", "GrayS", "core.resize.Point(clip, format=vs.RGBS)",
            "Tinctivo requires RGB input"),
        true},
       {"grayh_tagged_709",
@@ -354,7 +371,29 @@ const std::vector<Refusal>& Cases() {
        false,
        {I("_Matrix", 1)},
        0,
-       Yuv("Tinctora", "GrayH", "core.resize.Point(clip, format=vs.RGB24)"),
+       Yuv("Tinctora", "GrayH", "core.resize.Point(clip, format=vs.RGBH)"),
+       true},
+      {"gray13_composed",
+       "Tinctivo",
+       {{kGray13, 64, 48}},
+       false,
+       {},
+       0,
+       Yuv("Tinctivo", "Gray13",
+           "core.resize.Point(clip, format=vs.RGB42); RGB42 holds its 13 bits, as vs names no "
+           "RGB39",
+           "Tinctivo requires RGB input"),
+       true},
+      {"gray16_tagged_rgb",
+       "Tinctora",
+       {{pfGray16, 64, 48}},
+       false,
+       {I("_Matrix", 0)},
+       0,
+       Yuv("Tinctora", "Gray16",
+           "core.resize.Point(core.std.RemoveFrameProps(clip, props=\"_Matrix\"), "
+           "format=vs.RGB48) (frame 0's _Matrix is 0 (rgb), which resize refuses for Gray, so it "
+           "is removed)"),
        true},
       {"gray8_tagged_rgb",
        "Tinctora",
@@ -367,80 +406,6 @@ const std::vector<Refusal>& Cases() {
            "format=vs.RGB24) (frame 0's _Matrix is 0 (rgb), which resize refuses for Gray, so it "
            "is removed)"),
        true},
-      // RGB of other depths: a change of depth only.
-      {"rgb27",
-       "Tinctora",
-       {{pfRGB27, 64, 48}},
-       false,
-       {},
-       0,
-       "Tinctora: RGB27 is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgb30_tagged_rgb",
-       "Tinctessa",
-       {{pfRGB30, 64, 48}},
-       false,
-       {I("_Matrix", 0)},
-       0,
-       "Tinctessa: RGB30 is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgb36",
-       "Tinctivo",
-       {{pfRGB36, 64, 48}},
-       false,
-       {},
-       0,
-       "Tinctivo: RGB36 is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgb42",
-       "Tinctora",
-       {{pfRGB42, 64, 48}},
-       false,
-       {},
-       0,
-       "Tinctora: RGB42 is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgb48",
-       "Tinctora",
-       {{pfRGB48, 64, 48}},
-       false,
-       {},
-       0,
-       "Tinctora: RGB48 is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgbh",
-       "Tinctessa",
-       {{pfRGBH, 64, 48}},
-       false,
-       {},
-       0,
-       "Tinctessa: RGBH is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgbs",
-       "Tinctivo",
-       {{pfRGBS, 64, 48}},
-       false,
-       {},
-       0,
-       "Tinctivo: RGBS is not supported, only RGB24: convert it with core.resize.Point(clip, "
-       "format=vs.RGB24)",
-       true},
-      {"rgb48_tagged_709",
-       "Tinctora",
-       {{pfRGB48, 64, 48}},
-       false,
-       {I("_Matrix", 1)},
-       0,
-       "Tinctora: RGB48 is not supported, only RGB24: convert it with "
-       "core.resize.Point(core.std.RemoveFrameProps(clip, props=\"_Matrix\"), format=vs.RGB24) "
-       "(frame 0's _Matrix is 1 (709), which resize refuses for RGB, so it is removed)",
-       true},
       // Samples resize cannot read: no conversion in the core, and the message says so.
       {"rgb96",
        "Tinctora",
@@ -448,7 +413,17 @@ const std::vector<Refusal>& Cases() {
        false,
        {},
        0,
-       "Tinctora: RGB96 is not supported, only RGB24, and " + kDepth,
+       "Tinctora: RGB96 is not supported, only RGB of 8 to 16 bits, RGBH and RGBS, and " + kDepth,
+       false},
+      {"rgb51",
+       "Tinctessa",
+       {{kRgb51, 64, 48}},
+       false,
+       {},
+       0,
+       "Tinctessa: RGB51 is not supported, only RGB of 8 to 16 bits, RGBH and RGBS, and resize "
+       "does not read 17-bit integer samples, so have the filter that makes the clip give RGB of "
+       "8 to 16 bits, RGBH or RGBS, or 16 bits or fewer for resize to convert",
        false},
       {"yuv444p32",
        "Tinctora",
@@ -489,6 +464,29 @@ const std::vector<Refusal>& Cases() {
        "Tinctessa: " + kNeedsRgb +
            "; the clip's format varies from frame to frame (frame 0 is RGB24): if no frame is YUV, "
            "convert it with core.resize.Point(clip, format=vs.RGB24)" +
+           kMixed,
+       true},
+      {"varformat_yuv420p10",
+       "Tinctivo",
+       {{pfYUV420P10, 64, 48}},
+       true,
+       {},
+       0,
+       "Tinctivo: Tinctivo requires RGB input; the clip's format varies from frame to frame "
+       "(frame 0 is YUV420P10): if every frame is YUV or Gray, convert it with "
+       "core.resize.Bicubic(clip, format=vs.RGB30, matrix_in_s=\"170m\") (frame 0 carries no "
+       "_Matrix, so BT.601 is assumed, as usual at 64 x 48 (frame 0's size)" +
+           kName + kMixed,
+       true},
+      {"varformat_rgbs",
+       "Tinctora",
+       {{pfRGBS, 64, 48}},
+       true,
+       {},
+       0,
+       "Tinctora: " + kNeedsRgb +
+           "; the clip's format varies from frame to frame (frame 0 is RGBS): if no frame is YUV, "
+           "convert it with core.resize.Point(clip, format=vs.RGBS)" +
            kMixed,
        true},
       {"mixed_yuv_then_gray",

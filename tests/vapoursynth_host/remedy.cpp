@@ -25,7 +25,9 @@ struct FormatConstant {
   const char* name;
   int id;
 };
-constexpr FormatConstant kFormats[] = {{"RGB24", pfRGB24}};
+constexpr FormatConstant kFormats[] = {{"RGB24", pfRGB24}, {"RGB27", pfRGB27}, {"RGB30", pfRGB30},
+                                       {"RGB36", pfRGB36}, {"RGB42", pfRGB42}, {"RGB48", pfRGB48},
+                                       {"RGBH", pfRGBH},   {"RGBS", pfRGBS}};
 
 class Evaluator {
  public:

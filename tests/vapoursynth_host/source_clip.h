@@ -1,5 +1,6 @@
-// A source filter of ours in the genuine core: RGB24 frames of chosen pixels, optionally
-// carrying an _Alpha frame and assorted properties, or of a size that varies by frame.
+// A source filter of ours in the genuine core: RGB frames of chosen pixels (RGB24, or a deeper
+// RGB format), optionally carrying an _Alpha frame and assorted properties, or of a size that
+// varies by frame.
 #pragma once
 
 #include <VapourSynth4.h>
@@ -21,6 +22,9 @@ struct SourceShape {
   uint32_t seed = 1;
   bool withProperties = false;  // _Alpha (Gray8, a pattern of its own) and the properties below
   bool variableSize = false;    // frame n is (width + 3n) x (height + n); the clip says 0 x 0
+  // RGB24, or any RGB of 9-16-bit integers, half or single floats (DeepSample gives the samples;
+  // the pattern is then kRandom's, and _Alpha is the Gray format of the same samples).
+  uint32_t format = pfRGB24;
 };
 
 int FrameWidth(const SourceShape& s, int n);
@@ -28,6 +32,15 @@ int FrameHeight(const SourceShape& s, int n);
 
 // Plane 0 = R, 1 = G, 2 = B; plane 3 is the _Alpha frame's one plane.
 uint8_t SourceSample(const SourceShape& s, int n, int plane, int x, int y);
+
+// A sample of a deeper format as its bits (a 16-bit word, or a float's 32 bits). Integers are
+// mostly within 2^bits - 1, one in 64 any 16-bit word (beyond full scale: what the core clamps);
+// floats mostly within [0, 1], one in 16 a value from kFloatSpecials / kHalfSpecials.
+uint32_t DeepSample(const SourceShape& s, int n, int plane, int x, int y);
+
+// NaN (quiet and signalling, both signs), infinities, negatives, -0, superwhites, subnormals.
+extern const float kFloatSpecials[12];
+extern const uint16_t kHalfSpecials[12];
 
 // A new node (the caller's reference).
 VSNode* MakeSource(const VSAPI* api, VSCore* core, const SourceShape& shape);

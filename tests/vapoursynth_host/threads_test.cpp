@@ -1,10 +1,13 @@
 // fmParallel: one instance's frames computed on many of the core's threads at once, with
-// other instances running beside it, give the frame-server bytes every time.
+// other instances running beside it, give the frame-server bytes every time (RGB24), and the
+// deep core's samples every time (the deeper formats).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "calls.h"
+#include "deep_reference.h"
 #include "test_support.h"
 
 namespace tinct::vstest {
@@ -71,6 +74,57 @@ TEST(Threads, ManyThreadsManyInstancesSameBytes) {
   }
   for (const Got& g : got) s.api->freeFrame(g.frame);
   for (VSNode* node : nodes) s.api->freeNode(node);
+  ExpectCleanShutdown(s);
+}
+
+// Three deep formats, three functions each: nine instances, every frame requested twice with
+// the cache off, all in flight at once on 8 threads; each output against its own source frame.
+TEST(Threads, DeepFormatsManyThreadsSameSamples) {
+  const std::vector<CallCase> calls = {Calls()[1], Calls()[7], Calls()[9]};
+  Session s(8);
+  LoadTinct(s);
+  struct Instance {
+    VSNode* source;
+    VSNode* node;
+    const CallCase* call;
+  };
+  std::vector<Instance> instances;
+  for (uint32_t format : {uint32_t{pfRGB30}, uint32_t{pfRGBH}, uint32_t{pfRGBS}}) {
+    SourceShape shape;
+    shape.width = 641;
+    shape.height = 97;
+    shape.frames = 8;
+    shape.format = format;
+    shape.seed = format;
+    VSNode* src = MakeSource(s.api, s.core, shape);
+    for (const CallCase& c : calls) {
+      Session::Result r = s.Invoke(c.function, src, c.args);
+      ASSERT_EQ(r.error, "");
+      s.api->setCacheMode(r.node, cmForceDisable);
+      instances.push_back({src, r.node, &c});
+    }
+  }
+  std::vector<std::pair<VSNode*, int>> requests;
+  std::vector<std::pair<size_t, int>> which;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 8; ++n) {
+      for (size_t i = 0; i < instances.size(); ++i) {
+        const int frame = (n * 3 + round * 5) % 8;
+        requests.push_back({instances[i].node, frame});
+        which.push_back({i, frame});
+      }
+    }
+  }
+  const std::vector<const VSFrame*> frames = s.Frames(requests);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const Instance& inst = instances[which[k].first];
+    const VSFrame* in = s.api->getFrame(which[k].second, inst.source, nullptr, 0);
+    ExpectDeepFramesMatch(s.api, {frames[k]}, {in}, *inst.call);
+  }
+  for (size_t i = 0; i < instances.size(); ++i) {
+    s.api->freeNode(instances[i].node);
+    if (i % calls.size() == 0) s.api->freeNode(instances[i].source);
+  }
   ExpectCleanShutdown(s);
 }
 
