@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "core/deep/deep_transform.h"
 #include "core/transform.h"
 #include "plugin/c_formats.h"
 #include "plugin/c_host_functions.h"
@@ -23,10 +24,26 @@ constexpr const char* kCoreTooOld =
     "%s: this AviSynth+ is too old for tinct, which needs the C interface of version 9.1 or later; "
     "please update AviSynth+";
 
+// One transform, made at creation for the clip's format: the fixed-point one for 8-bit layouts,
+// the deep one for the others.
 struct CFilter {
+  CLayout layout;
   std::unique_ptr<const Transform> transform;
+  std::unique_ptr<const deep::DeepTransform> deep;
   const char* frameError;  // fi->error when a frame cannot be made
 };
+
+bool IsDeep(CLayout layout) {
+  switch (layout) {
+    case CLayout::kRgb48:
+    case CLayout::kRgb64:
+    case CLayout::kDeepPlanarRgb:
+    case CLayout::kDeepPlanarRgba:
+      return true;
+    default:
+      return false;
+  }
+}
 
 AVS_Value ErrorValue(const char* text) {
   AVS_Value v{};
@@ -126,6 +143,14 @@ PlanePair PlanesOf(const AVS_VideoFrame* src, AVS_VideoFrame* dst, int plane, ui
           h.avs_get_pitch_p(dst, plane)};
 }
 
+// The alpha plane, copied as it was (at any depth).
+void CopyAlpha(const AVS_VideoFrame* src, AVS_VideoFrame* dst) {
+  const HostFunctions& h = Host();
+  CopyRows(h.avs_get_write_ptr_p(dst, avs_c::kPlaneA), h.avs_get_pitch_p(dst, avs_c::kPlaneA),
+           h.avs_get_read_ptr_p(src, avs_c::kPlaneA), h.avs_get_pitch_p(src, avs_c::kPlaneA),
+           h.avs_get_row_size_p(dst, avs_c::kPlaneA), h.avs_get_height_p(dst, avs_c::kPlaneA));
+}
+
 // Planar: pixels are gathered into a short packed row (blue, green, red, as the core reads them),
 // adjusted there and scattered to the planes, so a pixel gives the same bytes either way.
 void AdjustPlanar(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
@@ -156,11 +181,44 @@ void AdjustPlanar(const Transform& transform, const AVS_VideoFrame* src, AVS_Vid
         for (int c = 0; c < 3; ++c) out[c][x0 + i] = row[3 * i + c];
     }
   }
-  if (alpha) {
-    CopyRows(h.avs_get_write_ptr_p(dst, avs_c::kPlaneA), h.avs_get_pitch_p(dst, avs_c::kPlaneA),
-             h.avs_get_read_ptr_p(src, avs_c::kPlaneA), h.avs_get_pitch_p(src, avs_c::kPlaneA),
-             h.avs_get_row_size_p(dst, avs_c::kPlaneA), h.avs_get_height_p(dst, avs_c::kPlaneA));
+  if (alpha) CopyAlpha(src, dst);
+}
+
+// RGB48 and RGB64: 16-bit blue, green, red (and alpha, which the core copies) in one pass from
+// the source frame to the new one.
+void AdjustDeepPacked(const deep::DeepTransform& transform, const AVS_VideoFrame* src,
+                      AVS_VideoFrame* dst, uint8_t* out, int step) {
+  const HostFunctions& h = Host();
+  const int rowSize = h.avs_get_row_size_p(dst, avs_c::kPlaneDefault);
+  transform.ProcessPacked(deep::PackedFrame{
+      reinterpret_cast<const uint16_t*>(h.avs_get_read_ptr_p(src, avs_c::kPlaneDefault)),
+      h.avs_get_pitch_p(src, avs_c::kPlaneDefault), reinterpret_cast<uint16_t*>(out),
+      h.avs_get_pitch_p(dst, avs_c::kPlaneDefault), rowSize / (2 * step),
+      h.avs_get_height_p(dst, avs_c::kPlaneDefault), step});
+}
+
+// Deep planar RGB: the planes go to the core as they are, each with its own pitch (no packed
+// row in between); the alpha plane is copied.
+void AdjustDeepPlanar(const deep::DeepTransform& transform, const AVS_VideoFrame* src,
+                      AVS_VideoFrame* dst, uint8_t* outG, bool alpha) {
+  const HostFunctions& h = Host();
+  // Red, green, blue: the core's order.
+  const PlanePair planes[3] = {
+      PlanesOf(src, dst, avs_c::kPlaneR, h.avs_get_write_ptr_p(dst, avs_c::kPlaneR)),
+      PlanesOf(src, dst, avs_c::kPlaneG, outG),
+      PlanesOf(src, dst, avs_c::kPlaneB, h.avs_get_write_ptr_p(dst, avs_c::kPlaneB))};
+  deep::PlanarFrame frame{};
+  for (int c = 0; c < 3; ++c) {
+    frame.src[c] = planes[c].in;
+    frame.srcPitch[c] = planes[c].inPitch;
+    frame.dst[c] = planes[c].out;
+    frame.dstPitch[c] = planes[c].outPitch;
   }
+  frame.width =
+      h.avs_get_row_size_p(dst, avs_c::kPlaneG) / deep::BytesPerSample(transform.Format());
+  frame.height = h.avs_get_height_p(dst, avs_c::kPlaneG);
+  transform.ProcessPlanar(frame);
+  if (alpha) CopyAlpha(src, dst);
 }
 
 // Reads only fi (shared by every thread under MT_NICE_FILTER) and the immutable instance.
@@ -179,7 +237,7 @@ AVS_VideoFrame* GetFrame(AVS_FilterInfo* fi, int n) noexcept {
     fi->error = filter.frameError;
     return nullptr;
   }
-  switch (LayoutOf(fi->vi.pixel_type)) {
+  switch (filter.layout) {
     case CLayout::kRgb24:
       AdjustPacked(*filter.transform, src, dst, first, 3);
       break;
@@ -191,6 +249,18 @@ AVS_VideoFrame* GetFrame(AVS_FilterInfo* fi, int n) noexcept {
       break;
     case CLayout::kPlanarRgba:
       AdjustPlanar(*filter.transform, src, dst, first, true);
+      break;
+    case CLayout::kRgb48:
+      AdjustDeepPacked(*filter.deep, src, dst, first, 3);
+      break;
+    case CLayout::kRgb64:
+      AdjustDeepPacked(*filter.deep, src, dst, first, 4);
+      break;
+    case CLayout::kDeepPlanarRgb:
+      AdjustDeepPlanar(*filter.deep, src, dst, first, false);
+      break;
+    case CLayout::kDeepPlanarRgba:
+      AdjustDeepPlanar(*filter.deep, src, dst, first, true);
       break;
     case CLayout::kUnsupported:
       break;  // refused at creation
@@ -231,7 +301,8 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
   if (fi->vi.width == 0) {
     return Refuse(clip, f.noVideo);
   }
-  if (LayoutOf(fi->vi.pixel_type) == CLayout::kUnsupported) {
+  const CLayout layout = LayoutOf(fi->vi.pixel_type);
+  if (layout == CLayout::kUnsupported) {
     char text[256];
     DescribeRefusedFormat(f.formatName, fi->vi.pixel_type, text, sizeof text);
     return Refuse(clip, Saved(env, text, f.needsRgb));
@@ -241,11 +312,20 @@ AVS_Value CreateCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* functi
     // The keyword's message is a constant; TINCT_SIMD's is formatted here and saved by the host.
     return Refuse(clip, r.message == r.text ? Saved(env, r.text, f.noMemory) : r.message);
   }
-  // Tables (up to 1026 KiB) are built here, once; frames only read them.
-  std::unique_ptr<const Transform> transform =
-      MakeTransform(r.model, r.params, std::nullopt, std::nothrow);
-  CFilter* filter =
-      transform ? new (std::nothrow) CFilter{std::move(transform), f.noFrame} : nullptr;
+  // Tables (up to 1026 KiB) or the deep core's constants are made here, once; frames only read
+  // them.
+  CFilter* filter = nullptr;
+  if (IsDeep(layout)) {
+    std::unique_ptr<const deep::DeepTransform> transform = deep::MakeDeepTransform(
+        r.model, r.params, DeepSampleOf(fi->vi.pixel_type), std::nullopt, std::nothrow);
+    if (transform)
+      filter = new (std::nothrow) CFilter{layout, nullptr, std::move(transform), f.noFrame};
+  } else {
+    std::unique_ptr<const Transform> transform =
+        MakeTransform(r.model, r.params, std::nullopt, std::nothrow);
+    if (transform)
+      filter = new (std::nothrow) CFilter{layout, std::move(transform), nullptr, f.noFrame};
+  }
   if (!filter) return Refuse(clip, f.noMemory);
   fi->user_data = filter;
   fi->get_frame = GetFrame;

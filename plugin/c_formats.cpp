@@ -74,14 +74,33 @@ CLayout LayoutOf(int pixelType) {
       return CLayout::kPlanarRgb;
     case avs_c::kRgbap:
       return CLayout::kPlanarRgba;
+    case avs_c::kBgr48:
+      return CLayout::kRgb48;
+    case avs_c::kBgr64:
+      return CLayout::kRgb64;
     default:
-      return CLayout::kUnsupported;
+      break;
   }
+  // Planar RGB at 10, 12, 14, 16 bits or float (SampleBitsOf gives 0 for the unused codes).
+  const int family = pixelType & ~avs_c::kSampleBitsMask;
+  if (avs_c::SampleBitsOf(pixelType) > 8) {
+    if (family == avs_c::kRgbp) return CLayout::kDeepPlanarRgb;
+    if (family == avs_c::kRgbap) return CLayout::kDeepPlanarRgba;
+  }
+  return CLayout::kUnsupported;
 }
 
-// Each remedy is one expression that, written after the clip, gives a format LayoutOf takes:
-// ConvertBits(8) keeps the RGB layout and alpha (RGB48 to RGB24, RGBAP16 to RGBAP, ...);
-// ConvertToRGB32() is given 8-bit clips only, which every AviSynth+ converts.
+deep::SampleFormat DeepSampleOf(int pixelType) {
+  const int bits = avs_c::SampleBitsOf(pixelType);
+  if (bits == 32) return {deep::Sample::kFloat, 32};
+  return {deep::Sample::kUint, bits};  // RGB48 and RGB64: 16
+}
+
+// Every RGB format AviSynth+ names is taken, so a refused format with a name is YUV (planar,
+// with alpha, luma only, or YUY2). Each remedy is one expression that, written after the clip,
+// gives a format LayoutOf takes: ConvertToRGB32() is given 8-bit clips only, which every
+// AviSynth+ converts; deeper and float ones get ConvertToPlanarRGB(), which keeps their depth
+// (YUV420P10 to RGBP10, YUV444PS to RGBPS), so a deep pipeline stays deep.
 void DescribeRefusedFormat(const char* function, int pixelType, char* out, size_t size) {
   char name[32];
   if (!FormatName(pixelType, name, sizeof name)) {
@@ -90,15 +109,8 @@ void DescribeRefusedFormat(const char* function, int pixelType, char* out, size_
                   static_cast<unsigned>(pixelType));
     return;
   }
-  if ((pixelType & avs_c::kRgbFamily) != 0) {
-    // Deep RGB (the 8-bit members are accepted): the arithmetic is for 8-bit levels.
-    std::snprintf(out, size,
-                  "%s requires 8-bit RGB input, not %s: convert the clip with ConvertBits(8)",
-                  function, name);
-    return;
-  }
   const char* remedy =
-      avs_c::SampleBitsOf(pixelType) == 8 ? "ConvertToRGB32()" : "ConvertBits(8).ConvertToRGB32()";
+      avs_c::SampleBitsOf(pixelType) == 8 ? "ConvertToRGB32()" : "ConvertToPlanarRGB()";
   std::snprintf(out, size, "%s requires RGB input, not %s: convert the clip with %s", function,
                 name, remedy);
 }

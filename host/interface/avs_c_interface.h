@@ -115,10 +115,20 @@ constexpr int SampleBitsOf(int pixelType) {
       return 0;
   }
 }
+// The codes of bits 16-18 for each depth but 8 (code 0).
+constexpr int kSampleBits10 = 5 << 16;
+constexpr int kSampleBits12 = 6 << 16;
+constexpr int kSampleBits14 = 7 << 16;
+constexpr int kSampleBits16 = 1 << 16;
+constexpr int kSampleBitsFloat = 2 << 16;
+// Bytes a sample of `bits` (SampleBitsOf) takes: 1, 2, or 4 for float.
+constexpr int BytesPerSampleOf(int bits) { return bits == 8 ? 1 : bits == 32 ? 4 : 2; }
 constexpr int kBgr24 = 0x50000001;
 constexpr int kBgr32 = 0x50000002;
-constexpr int kBgr48 = 0x50010001;
-constexpr int kBgr64 = 0x50010002;
+constexpr int kBgr48 = 0x50010001;  // B, G, R in 16-bit words
+constexpr int kBgr64 = 0x50010002;  // B, G, R, A in 16-bit words
+// Planar RGB (planes G, B, R) and with alpha (G, B, R, A); the deeper members add their code:
+// RGBP10 = kRgbp | kSampleBits10, ..., RGBPS = kRgbp | kSampleBitsFloat (nominally 0.0-1.0).
 constexpr int kRgbp = static_cast<int>(0x90000001u);
 constexpr int kRgbap = static_cast<int>(0x90000002u);
 constexpr int kYuy2 = 0x60000004;

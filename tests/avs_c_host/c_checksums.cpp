@@ -1,6 +1,6 @@
 // Prints a hash of the plugin's output for fixed calls on every accepted layout: all 16,777,216
-// colours per function, and varied frames of odd sizes. The Windows build's lines must equal
-// the Linux build's.
+// colours per function, and varied frames of odd sizes (the deep formats' too). The Windows build's
+// lines must equal the Linux build's.
 #include <cstdio>
 #include <string>
 
@@ -15,7 +15,7 @@ uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
   return h;
 }
 
-// The rows of every plane, padding left out.
+// The rows of every plane, padding left out; picture null: a deep source.
 uint64_t HashFrame(const AVS_VideoFrame* f, int pixelType) {
   const int planes[4] = {avs_c::kPlaneG, avs_c::kPlaneB, avs_c::kPlaneR, avs_c::kPlaneA};
   const bool planar = (pixelType & avs_c::kPlanar) != 0;
@@ -38,8 +38,9 @@ struct Printed {
 
 int Run(Session& s, const char* function, const Printed& call, const Format& format, int width,
         int height, int frames, Picture picture) {
-  AVS_Value r =
-      s.Invoke(function, s.Source(format.pixelType, width, height, frames, picture), call.args);
+  AVS_Clip* source = picture ? s.Source(format.pixelType, width, height, frames, picture)
+                             : s.DeepSource(format.pixelType, width, height, frames);
+  AVS_Value r = s.Invoke(function, source, call.args);
   if (r.type != 'c') {
     std::printf("%s %s %s: error %s\n", function, call.label, format.name,
                 r.type == 'e' ? r.d.string : "?");
@@ -89,6 +90,10 @@ int main() {
     for (const Printed& call : varied)
       for (const Format& f : kAcceptedFormats)
         failures += Run(s, function, call, f, 1031, 7, 3, PatternPicture);
+  for (const char* function : functions)
+    for (const Printed& call : varied)
+      for (const Format& f : kDeepFormats)
+        failures += Run(s, function, call, f, 1031, 7, 3, nullptr);
   Printed lightness{"lightness", {Float(10), Float(1.2f), Float(0), Float(1), String("LIGHTNESS")}};
   for (const Format& f : kAcceptedFormats)
     failures += Run(s, "Tinctora", lightness, f, 65, 33, 2, PatternPicture);

@@ -168,38 +168,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "Tinctora requires RGB input, not YUY2: convert the clip with ConvertToRGB32()"},
         Refusal{"Tinctivo", int(0xA0000008u), nullptr,
                 "Tinctivo requires RGB input, not YV12: convert the clip with ConvertToRGB32()"},
+        // Deeper and float YUV keep their depth.
         Refusal{"Tinctora", int(0xA0050008u), nullptr,
                 "Tinctora requires RGB input, not YUV420P10: convert the clip with "
-                "ConvertBits(8).ConvertToRGB32()"},
+                "ConvertToPlanarRGB()"},
         Refusal{"Tinctivo", int(0xA002030Bu), nullptr,
                 "Tinctivo requires RGB input, not YUV444PS: convert the clip with "
-                "ConvertBits(8).ConvertToRGB32()"},
+                "ConvertToPlanarRGB()"},
         Refusal{"Tinctessa", int(0xE0010000u), nullptr,
-                "Tinctora requires RGB input, not Y16: convert the clip with "
-                "ConvertBits(8).ConvertToRGB32()"},
+                "Tinctora requires RGB input, not Y16: convert the clip with ConvertToPlanarRGB()"},
         Refusal{"Tinctora", int(0x8800030Bu), nullptr,
                 "Tinctora requires RGB input, not YUVA444: convert the clip with ConvertToRGB32()"},
         Refusal{"Tinctivo", int(0x88050008u), nullptr,
                 "Tinctivo requires RGB input, not YUVA420P10: convert the clip with "
-                "ConvertBits(8).ConvertToRGB32()"},
-        Refusal{
-            "Tinctora", avs_c::kBgr48, nullptr,
-            "Tinctora requires 8-bit RGB input, not RGB48: convert the clip with ConvertBits(8)"},
-        Refusal{
-            "Tinctivo", avs_c::kBgr64, nullptr,
-            "Tinctivo requires 8-bit RGB input, not RGB64: convert the clip with ConvertBits(8)"},
-        Refusal{
-            "Tinctessa", int(0x90050001u), nullptr,
-            "Tinctora requires 8-bit RGB input, not RGBP10: convert the clip with ConvertBits(8)"},
-        Refusal{
-            "Tinctivo", int(0x90070002u), nullptr,
-            "Tinctivo requires 8-bit RGB input, not RGBAP14: convert the clip with ConvertBits(8)"},
-        Refusal{
-            "Tinctora", int(0x90010001u), nullptr,
-            "Tinctora requires 8-bit RGB input, not RGBP16: convert the clip with ConvertBits(8)"},
-        Refusal{
-            "Tinctora", int(0x90020002u), nullptr,
-            "Tinctora requires 8-bit RGB input, not RGBAPS: convert the clip with ConvertBits(8)"},
+                "ConvertToPlanarRGB()"},
+        Refusal{"Tinctora", int(0x88070308u), nullptr,
+                "Tinctora requires RGB input, not YUVA422P14: convert the clip with "
+                "ConvertToPlanarRGB()"},
+        Refusal{"Tinctivo", int(0xE0020000u), nullptr,
+                "Tinctivo requires RGB input, not Y32: convert the clip with ConvertToPlanarRGB()"},
+        // RGB with sample codes no format has (3 and 4), and packed RGB at a depth AviSynth+
+        // packs none: not taken, and named by value.
+        Refusal{"Tinctora", int(0x90030001u), nullptr,
+                "Tinctora requires RGB input, not pixel type 0x90030001"},
+        Refusal{"Tinctivo", int(0x90040002u), nullptr,
+                "Tinctivo requires RGB input, not pixel type 0x90040002"},
+        Refusal{"Tinctessa", 0x50050001, nullptr,
+                "Tinctora requires RGB input, not pixel type 0x50050001"},
+        Refusal{"Tinctora", 0x50020002, nullptr,
+                "Tinctora requires RGB input, not pixel type 0x50020002"},
         // No format of AviSynth+'s: no conversion is offered.
         Refusal{"Tinctivo", 0, nullptr, "Tinctivo requires RGB input, not pixel type 0x00000000"},
         Refusal{"Tinctora", int(0xA0000000u), nullptr,

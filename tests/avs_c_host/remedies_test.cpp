@@ -1,7 +1,8 @@
 // Every refusal's remedy run as a user would run it: the message read, the conversion it names
-// taken from it, evaluated on the refused clip in the stand-in (whose ConvertBits and
-// ConvertToRGB32 give the formats AviSynth+ gives), and the function called again on the result,
-// which it must accept and adjust. A clip without video is told so, and offered no conversion.
+// taken from it, evaluated on the refused clip in the stand-in (whose ConvertBits, ConvertToRGB32
+// and ConvertToPlanarRGB give the formats AviSynth+ gives), and the function called again on the
+// result, which it must accept and adjust at the refused clip's depth. A clip without video is told
+// so, and offered no conversion.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,7 +15,8 @@
 namespace tinct::avs_c_test {
 namespace {
 
-// AviSynth+'s pixel types by its own names (its header's values, written out).
+// AviSynth+'s pixel types by its own names (its header's values, written out): every one that is
+// not RGB (the RGB ones are all taken, deep_formats_test.cpp).
 const Format kRefusedFormats[] = {
     {"YUY2", 0x60000004},
     {"YV12", int(0xA0000008u)},
@@ -54,18 +56,6 @@ const Format kRefusedFormats[] = {
     {"YUVA444P14", int(0x8807030Bu)},
     {"YUVA444P16", int(0x8801030Bu)},
     {"YUVA444PS", int(0x8802030Bu)},
-    {"RGB48", 0x50010001},
-    {"RGB64", 0x50010002},
-    {"RGBP10", int(0x90050001u)},
-    {"RGBP12", int(0x90060001u)},
-    {"RGBP14", int(0x90070001u)},
-    {"RGBP16", int(0x90010001u)},
-    {"RGBPS", int(0x90020001u)},
-    {"RGBAP10", int(0x90050002u)},
-    {"RGBAP12", int(0x90060002u)},
-    {"RGBAP14", int(0x90070002u)},
-    {"RGBAP16", int(0x90010002u)},
-    {"RGBAPS", int(0x90020002u)},
 };
 
 struct ScriptCall {
@@ -147,6 +137,9 @@ TEST_P(CRemedy, PastedAfterTheClipGivesAClipTheFunctionAdjusts) {
         clip = static_cast<AVS_Clip*>(step.d.clip);
       }
       const int pixelType = avs_get_video_info(clip)->pixel_type;
+      // A deep clip stays deep: the remedy keeps its depth.
+      EXPECT_EQ(avs_c::SampleBitsOf(pixelType), avs_c::SampleBitsOf(format.pixelType))
+          << message << " gave pixel type " << std::hex << pixelType;
       AVS_Value adjusted = s.Invoke(f.name, clip, {});
       ASSERT_EQ(adjusted.type, 'c') << message << " gave pixel type " << std::hex << pixelType
                                     << ": " << (adjusted.type == 'e' ? adjusted.d.string : "");
@@ -154,8 +147,14 @@ TEST_P(CRemedy, PastedAfterTheClipGivesAClipTheFunctionAdjusts) {
       AVS_VideoFrame* out = avs_get_frame(static_cast<AVS_Clip*>(adjusted.d.clip), 1);
       ASSERT_NE(in, nullptr);
       ASSERT_NE(out, nullptr);
-      EXPECT_EQ(ReadFrame(out, pixelType),
-                Expected(f.model, {}, ReadFrame(in, pixelType), kWidth, kHeight));
+      if (IsDeepRgb(pixelType)) {
+        EXPECT_TRUE(SamePlanes(
+            ReadPlanes(out, pixelType),
+            DeepExpected(f.model, {}, ReadPlanes(in, pixelType), pixelType, kWidth, kHeight)));
+      } else {
+        EXPECT_EQ(ReadFrame(out, pixelType),
+                  Expected(f.model, {}, ReadFrame(in, pixelType), kWidth, kHeight));
+      }
       avs_release_video_frame(in);
       avs_release_video_frame(out);
       avs_release_value(adjusted);

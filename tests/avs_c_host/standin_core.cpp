@@ -211,7 +211,7 @@ const AVS_VideoFrame::Plane* PlaneOf(const AVS_VideoFrame* f, int plane) {
 
 // The stand-in's own conversions, just enough to run the remedies a plugin's message names: the
 // output format is the one AviSynth+ gives; the pixel values are simple.
-enum class ConversionKind { kTo8Bits, kToRgb32 };
+enum class ConversionKind { kTo8Bits, kToRgb32, kToPlanarRgb };
 
 struct Conversion {
   ConversionKind kind;
@@ -258,6 +258,24 @@ AVS_VideoFrame* ConvertFrame(AVS_FilterInfo* fi, int n) {
       for (int y = 0; y < src->planes[i].height; ++y)
         for (int x = 0; x < dst->planes[i].rowSize; ++x)
           dst->Row(i, y)[x] = uint8_t(Level(src->Row(i, y), x, g.bits));
+  } else if (c.kind == ConversionKind::kToPlanarRgb) {
+    // Planar YUV to planar RGB at the same depth with no colour matrix: blue, green and red take
+    // Y, U and V sample for sample (chroma repeated over its subsampling; luma alone: Y each),
+    // alpha the alpha plane's.
+    const int size = g.bits == 8 ? 1 : g.bits == 32 ? 4 : 2;
+    const int sw = SubsamplingShift(c.fromType & avs_c::kSubWidthMask);
+    const int sh = SubsamplingShift((c.fromType & avs_c::kSubHeightMask) >> 8);
+    const int from[4] = {g.planes >= 3 ? 1 : 0, 0, g.planes >= 3 ? 2 : 0, 3};  // for G, B, R, A
+    for (int i = 0; i < dst->planeCount; ++i) {
+      const bool chroma = from[i] == 1 || from[i] == 2;
+      for (int y = 0; y < fi->vi.height; ++y) {
+        const uint8_t* in = src->Row(from[i], chroma ? y >> sh : y);
+        uint8_t* out = dst->Row(i, y);
+        for (int x = 0; x < fi->vi.width; ++x)
+          std::memcpy(out + ptrdiff_t{x} * size, in + ptrdiff_t{chroma ? x >> sw : x} * size,
+                      size_t(size));
+      }
+    }
   } else {
     // 8-bit YUV to RGB32 with no colour matrix: blue, green and red take Y, U and V as they are
     // (luma alone: Y each), alpha the alpha plane's or 255.
@@ -338,9 +356,25 @@ AVS_Value ConvertToRgb32(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
   return NewConversion(env, args.d.array[0], ConversionKind::kToRgb32, avs_c::kBgr32);
 }
 
+// ConvertToPlanarRGB(): planar YUV of any family and depth (with alpha, luma only) to planar RGB
+// of the same depth, RGBAP when the source has alpha (YUV420P10 to RGBP10, YUVA444PS to RGBAPS,
+// Y16 to RGBP16). YUY2 and RGB, which AviSynth+ also takes, are refused: no remedy uses them.
+AVS_Value ConvertToPlanarRgb(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
+  const AVS_VideoInfo* vi = ClipInfo(args);
+  if (!vi) return ErrorValue("ConvertToPlanarRGB: no clip with video");
+  const int pt = vi->pixel_type;
+  if ((pt & avs_c::kPlanar) == 0 || (pt & (avs_c::kYuvFamily | avs_c::kYuvaFamily)) == 0 ||
+      (pt & avs_c::kRgbFamily) != 0 || avs_c::SampleBitsOf(pt) == 0)
+    return ErrorValue("ConvertToPlanarRGB: the stand-in converts planar YUV only");
+  const bool alpha = (pt & avs_c::kYuvaFamily) != 0;
+  return NewConversion(env, args.d.array[0], ConversionKind::kToPlanarRgb,
+                       (alpha ? avs_c::kRgbap : avs_c::kRgbp) | (pt & avs_c::kSampleBitsMask));
+}
+
 const Registration kBuiltins[] = {
     {"ConvertBits", "c[bits]i", ConvertBits, nullptr},
     {"ConvertToRGB32", "c", ConvertToRgb32, nullptr},
+    {"ConvertToPlanarRGB", "c", ConvertToPlanarRgb, nullptr},
 };
 
 }  // namespace

@@ -36,8 +36,9 @@ TINCT_STANDIN_API const char* standin_load_plugin(AVS_ScriptEnvironment*, const 
                                                   const char** error);
 
 // The parameter string of a function the plugin registered or the stand-in provides itself, or
-// null. The stand-in's own: ConvertBits "c[bits]i" (bits 8 only) and ConvertToRGB32 "c" (8-bit
-// YUV only), each giving the format AviSynth+ gives, with simple pixel values.
+// null. The stand-in's own: ConvertBits "c[bits]i" (bits 8 only), ConvertToRGB32 "c" (8-bit
+// YUV only) and ConvertToPlanarRGB "c" (planar YUV at any depth), each giving the format
+// AviSynth+ gives, with simple pixel values.
 TINCT_STANDIN_API const char* standin_function_params(AVS_ScriptEnvironment*, const char* name);
 
 // What the plugin registered, in order; false past the end.
