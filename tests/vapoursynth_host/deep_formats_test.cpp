@@ -48,7 +48,8 @@ void CheckDeep(const SourceShape& shape, const std::vector<CallCase>& calls, int
   for (const CallCase& c : calls) {
     SCOPED_TRACE(c.name);
     const Session::Result r = s.Invoke(c.function, src, c.args);
-    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.error, "");
+    if (!r.node) continue;
     const VSVideoInfo* got = s.api->getVideoInfo(r.node);
     const VSVideoInfo* want = s.api->getVideoInfo(src);
     EXPECT_EQ(std::memcmp(&got->format, &want->format, sizeof got->format), 0);
@@ -121,6 +122,60 @@ void ExpectSameFrame(const VSAPI* api, const VSFrame* a, const VSFrame* b) {
   }
 }
 
+void ExpectSameProperties(const VSAPI* api, const VSMap* got, const VSMap* want) {
+  ASSERT_EQ(api->mapNumKeys(got), api->mapNumKeys(want));
+  for (int k = 0; k < api->mapNumKeys(want); ++k) {
+    const char* key = api->mapGetKey(want, k);
+    SCOPED_TRACE(key);
+    ASSERT_EQ(api->mapGetType(got, key), api->mapGetType(want, key));
+    ASSERT_EQ(api->mapNumElements(got, key), api->mapNumElements(want, key));
+    for (int i = 0; i < api->mapNumElements(want, key); ++i) {
+      switch (api->mapGetType(want, key)) {
+        case ptInt:
+          EXPECT_EQ(api->mapGetInt(got, key, i, nullptr), api->mapGetInt(want, key, i, nullptr));
+          break;
+        case ptFloat:
+          EXPECT_EQ(api->mapGetFloat(got, key, i, nullptr),
+                    api->mapGetFloat(want, key, i, nullptr));
+          break;
+        case ptData:
+          EXPECT_EQ(std::string(api->mapGetData(got, key, i, nullptr)),
+                    api->mapGetData(want, key, i, nullptr));
+          break;
+        case ptVideoFrame: {
+          const VSFrame* a = api->mapGetFrame(got, key, i, nullptr);
+          const VSFrame* b = api->mapGetFrame(want, key, i, nullptr);
+          ExpectSameFrame(api, a, b);
+          api->freeFrame(a);
+          api->freeFrame(b);
+          break;
+        }
+        default:
+          ADD_FAILURE() << "unexpected property type";
+      }
+    }
+  }
+}
+
+// _Alpha is the source's own samples, of the clip's sample type and depth.
+void ExpectSourceAlpha(const VSAPI* api, const VSFrame* alpha, const VSVideoFormat& clip,
+                       const SourceShape& shape, int n) {
+  ASSERT_NE(alpha, nullptr);
+  const VSVideoFormat* af = api->getVideoFrameFormat(alpha);
+  EXPECT_EQ(af->colorFamily, cfGray);
+  EXPECT_EQ(af->sampleType, clip.sampleType);
+  ASSERT_EQ(af->bitsPerSample, clip.bitsPerSample);
+  for (int y = 0; y < shape.height; ++y) {
+    for (int x = 0; x < shape.width; ++x) {
+      uint32_t v = 0;
+      std::memcpy(&v,
+                  api->getReadPtr(alpha, 0) + y * api->getStride(alpha, 0) + x * af->bytesPerSample,
+                  af->bytesPerSample);
+      ASSERT_EQ(v, DeepSample(shape, n, 3, x, y)) << x << ", " << y;
+    }
+  }
+}
+
 // Every property of the source frame on the output, _Alpha (Gray of the same samples) with
 // its samples unchanged, while the colours did change.
 TEST_P(Deep, PropertiesAndAlphaPassThrough) {
@@ -136,64 +191,20 @@ TEST_P(Deep, PropertiesAndAlphaPassThrough) {
   for (const char* function : {"Tinctora", "Tinctessa", "Tinctivo"}) {
     SCOPED_TRACE(function);
     const Session::Result r = s.Invoke(function, src, {F("hue", 90), F("sat", 1.5)});
-    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.error, "");
+    if (!r.node) continue;
     for (int n = 0; n < shape.frames; ++n) {
       const VSFrame* in = s.api->getFrame(n, src, nullptr, 0);
       const VSFrame* out = s.api->getFrame(n, r.node, nullptr, 0);
-      ASSERT_TRUE(in && out);
-      const VSMap* got = s.api->getFramePropertiesRO(out);
-      const VSMap* want = s.api->getFramePropertiesRO(in);
-      ASSERT_EQ(s.api->mapNumKeys(got), s.api->mapNumKeys(want));
-      for (int k = 0; k < s.api->mapNumKeys(want); ++k) {
-        const char* key = s.api->mapGetKey(want, k);
-        SCOPED_TRACE(key);
-        ASSERT_EQ(s.api->mapGetType(got, key), s.api->mapGetType(want, key));
-        ASSERT_EQ(s.api->mapNumElements(got, key), s.api->mapNumElements(want, key));
-        for (int i = 0; i < s.api->mapNumElements(want, key); ++i) {
-          switch (s.api->mapGetType(want, key)) {
-            case ptInt:
-              EXPECT_EQ(s.api->mapGetInt(got, key, i, nullptr),
-                        s.api->mapGetInt(want, key, i, nullptr));
-              break;
-            case ptFloat:
-              EXPECT_EQ(s.api->mapGetFloat(got, key, i, nullptr),
-                        s.api->mapGetFloat(want, key, i, nullptr));
-              break;
-            case ptData:
-              EXPECT_EQ(std::string(s.api->mapGetData(got, key, i, nullptr)),
-                        s.api->mapGetData(want, key, i, nullptr));
-              break;
-            case ptVideoFrame: {
-              const VSFrame* a = s.api->mapGetFrame(got, key, i, nullptr);
-              const VSFrame* b = s.api->mapGetFrame(want, key, i, nullptr);
-              ExpectSameFrame(s.api, a, b);
-              s.api->freeFrame(a);
-              s.api->freeFrame(b);
-              break;
-            }
-            default:
-              ADD_FAILURE() << "unexpected property type";
-          }
-        }
+      EXPECT_TRUE(in && out);
+      if (in && out) {
+        const VSMap* props = s.api->getFramePropertiesRO(out);
+        ExpectSameProperties(s.api, props, s.api->getFramePropertiesRO(in));
+        const VSFrame* alpha = s.api->mapGetFrame(props, "_Alpha", 0, nullptr);
+        ExpectSourceAlpha(s.api, alpha, *s.api->getVideoFrameFormat(in), shape, n);
+        s.api->freeFrame(alpha);
+        EXPECT_NE(PlanesOf(s.api, out), PlanesOf(s.api, in));
       }
-      // _Alpha is the source's own samples, of the clip's sample type and depth.
-      const VSFrame* alpha = s.api->mapGetFrame(got, "_Alpha", 0, nullptr);
-      ASSERT_NE(alpha, nullptr);
-      const VSVideoFormat* af = s.api->getVideoFrameFormat(alpha);
-      EXPECT_EQ(af->colorFamily, cfGray);
-      EXPECT_EQ(af->bitsPerSample, s.api->getVideoFrameFormat(in)->bitsPerSample);
-      for (int y = 0; y < shape.height; ++y) {
-        for (int x = 0; x < shape.width; ++x) {
-          uint32_t v = 0;
-          std::memcpy(
-              &v,
-              s.api->getReadPtr(alpha, 0) + y * s.api->getStride(alpha, 0) + x * af->bytesPerSample,
-              af->bytesPerSample);
-          ASSERT_EQ(v, DeepSample(shape, n, 3, x, y)) << x << ", " << y;
-        }
-      }
-      EXPECT_NE(PlanesOf(s.api, out), PlanesOf(s.api, in));
-      s.api->freeFrame(alpha);
       s.api->freeFrame(in);
       s.api->freeFrame(out);
     }
@@ -222,7 +233,11 @@ TEST(DeepFloat, SpecialValuesReachTheCoreAsTheyAre) {
     LoadTinct(s);
     VSNode* src = MakeSource(s.api, s.core, shape);
     const VSFrame* in = s.api->getFrame(0, src, nullptr, 0);
-    ASSERT_NE(in, nullptr);
+    if (!in) {
+      ADD_FAILURE() << "no source frame";
+      s.api->freeNode(src);
+      continue;
+    }
     const bool half = format.id == pfRGBH;
     const int bytes = half ? 2 : 4;
     auto value = [&](const Planes& pl, int p, size_t i) {
@@ -257,9 +272,13 @@ TEST(DeepFloat, SpecialValuesReachTheCoreAsTheyAre) {
     for (const CallCase& c : {Calls()[1], Calls()[7], Calls()[9]}) {
       SCOPED_TRACE(c.name);
       const Session::Result r = s.Invoke(c.function, src, c.args);
-      ASSERT_EQ(r.error, "");
-      const VSFrame* out = s.api->getFrame(0, r.node, nullptr, 0);
-      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(r.error, "");
+      const VSFrame* out = r.node ? s.api->getFrame(0, r.node, nullptr, 0) : nullptr;
+      if (!out) {
+        ADD_FAILURE() << "no output frame";
+        s.api->freeNode(r.node);
+        continue;
+      }
       const Planes got = PlanesOf(s.api, out);
       EXPECT_EQ(FirstSampleDifference(got, DeepReference(s.api, in, c), shape.width, bytes), "");
       int nanPixels = 0;

@@ -99,8 +99,8 @@ TEST(Threads, DeepFormatsManyThreadsSameSamples) {
     VSNode* src = MakeSource(s.api, s.core, shape);
     for (const CallCase& c : calls) {
       Session::Result r = s.Invoke(c.function, src, c.args);
-      ASSERT_EQ(r.error, "");
-      s.api->setCacheMode(r.node, cmForceDisable);
+      EXPECT_EQ(r.error, "");
+      if (r.node) s.api->setCacheMode(r.node, cmForceDisable);
       instances.push_back({src, r.node, &c});
     }
   }
@@ -109,6 +109,7 @@ TEST(Threads, DeepFormatsManyThreadsSameSamples) {
   for (int round = 0; round < 2; ++round) {
     for (int n = 0; n < 8; ++n) {
       for (size_t i = 0; i < instances.size(); ++i) {
+        if (!instances[i].node) continue;  // refused: failed above
         const int frame = (n * 3 + round * 5) % 8;
         requests.push_back({instances[i].node, frame});
         which.push_back({i, frame});
