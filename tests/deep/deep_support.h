@@ -59,6 +59,16 @@ inline double DecodeHalf(uint16_t h) {
   return sign * std::ldexp(1024 + mant, exp - 25);
 }
 
+// Every half decoded, once.
+inline const std::vector<double>& HalfValues() {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(65536);
+    for (uint32_t h = 0; h < 65536; ++h) t[h] = DecodeHalf(static_cast<uint16_t>(h));
+    return t;
+  }();
+  return table;
+}
+
 // The half nearest to v (not NaN), ties to the even one; at or past 65520 (halfway from the
 // largest half, 65504, to 2^16) infinity.
 inline uint16_t NearestHalf(double v) {
@@ -66,16 +76,11 @@ inline uint16_t NearestHalf(double v) {
   const double a = std::fabs(v);
   if (a >= 65520.0) return sign | 0x7c00;
   // Positive halves are ordered as their bits: the last one not above a.
-  uint16_t lo = 0, hi = 0x7bff;
-  while (lo < hi) {
-    const uint16_t mid = static_cast<uint16_t>((lo + hi + 1) / 2);
-    if (DecodeHalf(mid) <= a)
-      lo = mid;
-    else
-      hi = static_cast<uint16_t>(mid - 1);
-  }
-  const double below = DecodeHalf(lo);
-  const double above = lo == 0x7bff ? 65536.0 : DecodeHalf(static_cast<uint16_t>(lo + 1));
+  const std::vector<double>& values = HalfValues();
+  const uint16_t lo = static_cast<uint16_t>(
+      std::upper_bound(values.begin(), values.begin() + 0x7c00, a) - values.begin() - 1);
+  const double below = values[lo];
+  const double above = lo == 0x7bff ? 65536.0 : values[lo + 1];
   const double toBelow = a - below, toAbove = above - a;  // exact: both fit in a double
   uint16_t h = lo;
   if (toAbove < toBelow || (toAbove == toBelow && (lo & 1))) h = static_cast<uint16_t>(lo + 1);
@@ -194,16 +199,6 @@ inline uint32_t LiftNearest(SampleFormat f, int x) {
   if (f.sample != Sample::kUint) return LiftShifted(f, x);
   const long full = (1L << f.bits) - 1;
   return static_cast<uint32_t>((x * full * 2 + 255) / 510);  // round(x full / 255)
-}
-
-// Every half decoded, once.
-inline const std::vector<double>& HalfValues() {
-  static const std::vector<double> table = [] {
-    std::vector<double> t(65536);
-    for (uint32_t h = 0; h < 65536; ++h) t[h] = DecodeHalf(static_cast<uint16_t>(h));
-    return t;
-  }();
-  return table;
 }
 
 // A sample's value on its format's scale (NaN as NaN, inf as inf).
