@@ -1,11 +1,15 @@
 // The scalar level, and the choice among the levels compiled in.
 #include "core/deep/deep_transform.h"
+#include "core/deep/frame_loops.h"
 #include "core/deep/model_kernels.h"
 #include "core/deep/scalar_lanes.h"
 #include "core/deep/x86_rows.h"
 
 namespace tinct::deep {
 namespace {
+
+// No sample type runs fused on this level (core/deep/frame_loops.h): slower, as measured.
+constexpr unsigned kFused = 0u;
 
 template <class L, bool kLightness>
 void ValueLightnessRows(const KernelArguments& a, float* r, float* g, float* b, int n) {
@@ -35,8 +39,12 @@ DeepRows SelectDeepRows(SimdLevel level) {
 #else
   (void)level;
 #endif
-  return {ScalarLanes::kLanes, ValueLightnessRows<ScalarLanes, false>,
-          ValueLightnessRows<ScalarLanes, true>, IntensityRows<ScalarLanes>};
+  return {ScalarLanes::kLanes,
+          ValueLightnessRows<ScalarLanes, false>,
+          ValueLightnessRows<ScalarLanes, true>,
+          IntensityRows<ScalarLanes>,
+          FrameLoops<ScalarLanes, false, kFused>::Planar,
+          FrameLoops<ScalarLanes, false, kFused>::Packed};
 }
 
 }  // namespace tinct::deep

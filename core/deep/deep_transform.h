@@ -2,7 +2,7 @@
 // object per filter instance, built once, then only read (any number of frames at once).
 //
 // Every format computes the models' continuous form in single precision on its own scale, in
-// one fixed order of IEEE operations, so every level gives the same bits (docs/deep-formats.md
+// one fixed order of IEEE operations, so every level gives the same bits (docs/numeric-behaviour.md
 // has the semantics and the bounds).
 #pragma once
 
@@ -45,12 +45,16 @@ struct PackedFrame {
 };
 
 // One level's row kernels: n pixels of float channels on the format's scale, in place; n is a
-// multiple of that level's lanes and the arrays are 64-byte aligned.
+// multiple of that level's lanes and the arrays are 64-byte aligned. And the same level's whole
+// frames (core/deep/frame_loops.h: load, convert, adjust and store in one pass), which the
+// transform runs; `packed` takes kUint formats only.
 struct DeepRows {
   int lanes;
   void (*value)(const KernelArguments&, float* r, float* g, float* b, int n);
   void (*lightness)(const KernelArguments&, float* r, float* g, float* b, int n);
   void (*intensity)(const KernelArguments&, float* r, float* g, float* b, int n);
+  void (*planar)(const KernelArguments&, Model, Sample, const PlanarFrame&);
+  void (*packed)(const KernelArguments&, Model, const PackedFrame&);
 };
 
 // The rows of `level` (compiled in and supported, as BestSupportedSimdLevel says).
@@ -70,8 +74,6 @@ class DeepTransform {
   const KernelArguments& Arguments() const { return args_; }
 
  private:
-  void Rows(float* r, float* g, float* b, int n) const;
-
   Model model_;
   SampleFormat format_;
   SimdLevel level_;

@@ -48,10 +48,11 @@ struct ModelKernels {
     return L::Select(L::Gt(k, zero), L::Min(u, L::Set(a.sat255)), zero);
   }
 
-  static void ValueLightness(const KernelArguments& a, bool lightness, float* rp, float* gp,
-                             float* bp) {
+  // The channels in registers, replaced by the results (the frame loops keep them there
+  // between load and store); the pointer forms below read and write one aligned row slice.
+  static void ValueLightness(const KernelArguments& a, bool lightness, F& rv, F& gv, F& bv) {
     const F zero = L::Set(0.0f), full = L::Set(a.full);
-    const F r = L::Load(rp), g = L::Load(gp), b = L::Load(bp);
+    const F r = rv, g = gv, b = bv;
     const F mx = L::Max(L::Max(r, g), b), mn = L::Min(L::Min(r, g), b);
     const F c = mx - mn;
     // The side of the largest channel, red first, then green.
@@ -81,16 +82,12 @@ struct ModelKernels {
       chr = L::Select(dark, (l + l) * s, ((full - l) + (full - l)) * s);
       m = l - chr * L::Set(0.5f);
     }
-    F ro, go, bo;
-    Hexcone(m, chr, sector, f, ro, go, bo);
-    L::Store(rp, ro);
-    L::Store(gp, go);
-    L::Store(bp, bo);
+    Hexcone(m, chr, sector, f, rv, gv, bv);
   }
 
-  static void Intensity(const KernelArguments& a, float* rp, float* gp, float* bp) {
+  static void Intensity(const KernelArguments& a, F& rv, F& gv, F& bv) {
     const F zero = L::Set(0.0f), half = L::Set(0.5f), three = L::Set(3.0f);
-    const F r = L::Load(rp), g = L::Load(gp), b = L::Load(bp);
+    const F r = rv, g = gv, b = bv;
     const F mx = L::Max(L::Max(r, g), b), mn = L::Min(L::Min(r, g), b);
     const F sum = (r + g) + b;
     const F mid = (sum - mx) - mn;
@@ -141,12 +138,26 @@ struct ModelKernels {
     const M s2 = L::Eq(sector, two), s3 = L::Eq(sector, L::Set(3.0f));
     const M s4 = L::Eq(sector, L::Set(4.0f)), s5 = L::Eq(sector, L::Set(5.0f));
     const F low = L::Select(far, lo, bb), high = L::Select(far, bb, hi);
-    const F ro = L::Select(L::Or(s1, s4), aa, L::Select(L::Or(s2, s3), low, high));
-    const F go = L::Select(L::Or(s0, s3), aa, L::Select(L::Or(s1, s2), high, low));
-    const F bo = L::Select(L::Or(s2, s5), aa, L::Select(L::Or(s0, s1), low, high));
-    L::Store(rp, ro);
-    L::Store(gp, go);
-    L::Store(bp, bo);
+    rv = L::Select(L::Or(s1, s4), aa, L::Select(L::Or(s2, s3), low, high));
+    gv = L::Select(L::Or(s0, s3), aa, L::Select(L::Or(s1, s2), high, low));
+    bv = L::Select(L::Or(s2, s5), aa, L::Select(L::Or(s0, s1), low, high));
+  }
+
+  static void ValueLightness(const KernelArguments& a, bool lightness, float* rp, float* gp,
+                             float* bp) {
+    F r = L::Load(rp), g = L::Load(gp), b = L::Load(bp);
+    ValueLightness(a, lightness, r, g, b);
+    L::Store(rp, r);
+    L::Store(gp, g);
+    L::Store(bp, b);
+  }
+
+  static void Intensity(const KernelArguments& a, float* rp, float* gp, float* bp) {
+    F r = L::Load(rp), g = L::Load(gp), b = L::Load(bp);
+    Intensity(a, r, g, b);
+    L::Store(rp, r);
+    L::Store(gp, g);
+    L::Store(bp, b);
   }
 };
 

@@ -7,4 +7,7 @@ namespace tinct::x86 {
 deep::DeepRows DeepRowsSse41();
 deep::DeepRows DeepRowsAvx2();
 deep::DeepRows DeepRowsAvx512();
+// In a file of its own, built with F16C: call only where the processor has it.
+void DeepPlanarAvx2F16c(const deep::KernelArguments& a, Model model, deep::Sample sample,
+                        const deep::PlanarFrame& fr);
 }  // namespace tinct::x86

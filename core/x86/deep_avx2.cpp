@@ -1,4 +1,6 @@
-// The deep rows on Avx2 float lanes: the model kernels' template, instantiated for this level.
+// The deep rows and frame loops on Avx2 float lanes: the model kernels' template and the frame
+// loops' (core/deep/frame_loops.h), instantiated for this level.
+#include "core/deep/frame_loops.h"
 #include "core/deep/model_kernels.h"
 #include "core/deep/x86_rows.h"
 #include "core/x86/float_lanes_avx2.h"
@@ -7,6 +9,8 @@ namespace tinct::x86 {
 namespace {
 
 using L = Avx2FloatLanes;
+// No sample type runs fused on this level (core/deep/frame_loops.h): slower, as measured.
+constexpr unsigned kFused = 0u;
 
 template <bool kLightness>
 void ValueLightnessRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
@@ -21,7 +25,13 @@ void IntensityRows(const deep::KernelArguments& a, float* r, float* g, float* b,
 }  // namespace
 
 deep::DeepRows DeepRowsAvx2() {
-  return {L::kLanes, ValueLightnessRows<false>, ValueLightnessRows<true>, IntensityRows};
+  return {L::kLanes,
+          ValueLightnessRows<false>,
+          ValueLightnessRows<true>,
+          IntensityRows,
+          __builtin_cpu_supports("f16c") ? DeepPlanarAvx2F16c
+                                         : deep::FrameLoops<L, false, kFused>::Planar,
+          deep::FrameLoops<L, false, kFused>::Packed};
 }
 
 }  // namespace tinct::x86

@@ -1,4 +1,6 @@
-// The deep rows on Avx512 float lanes: the model kernels' template, instantiated for this level.
+// The deep rows and frame loops on Avx512 float lanes: the model kernels' template and the frame
+// loops' (core/deep/frame_loops.h), instantiated for this level.
+#include "core/deep/frame_loops.h"
 #include "core/deep/model_kernels.h"
 #include "core/deep/x86_rows.h"
 #include "core/x86/float_lanes_avx512.h"
@@ -7,6 +9,9 @@ namespace tinct::x86 {
 namespace {
 
 using L = Avx512FloatLanes;
+// Float rows run fused here: 1.2-1.25x on Zen 4 (planar RGBS, bench/deep_bench.cpp); the
+// integer and half rows are faster through float blocks.
+constexpr unsigned kFused = 1u << static_cast<int>(deep::Sample::kFloat);
 
 template <bool kLightness>
 void ValueLightnessRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
@@ -21,7 +26,12 @@ void IntensityRows(const deep::KernelArguments& a, float* r, float* g, float* b,
 }  // namespace
 
 deep::DeepRows DeepRowsAvx512() {
-  return {L::kLanes, ValueLightnessRows<false>, ValueLightnessRows<true>, IntensityRows};
+  return {L::kLanes,
+          ValueLightnessRows<false>,
+          ValueLightnessRows<true>,
+          IntensityRows,
+          deep::FrameLoops<L, true, kFused>::Planar,
+          deep::FrameLoops<L, false, kFused>::Packed};
 }
 
 }  // namespace tinct::x86

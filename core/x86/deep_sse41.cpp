@@ -1,4 +1,6 @@
-// The deep rows on Sse41 float lanes: the model kernels' template, instantiated for this level.
+// The deep rows and frame loops on Sse41 float lanes: the model kernels' template and the frame
+// loops' (core/deep/frame_loops.h), instantiated for this level.
+#include "core/deep/frame_loops.h"
 #include "core/deep/model_kernels.h"
 #include "core/deep/x86_rows.h"
 #include "core/x86/float_lanes_sse41.h"
@@ -7,6 +9,8 @@ namespace tinct::x86 {
 namespace {
 
 using L = Sse41FloatLanes;
+// No sample type runs fused on this level (core/deep/frame_loops.h): slower, as measured.
+constexpr unsigned kFused = 0u;
 
 template <bool kLightness>
 void ValueLightnessRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
@@ -21,7 +25,12 @@ void IntensityRows(const deep::KernelArguments& a, float* r, float* g, float* b,
 }  // namespace
 
 deep::DeepRows DeepRowsSse41() {
-  return {L::kLanes, ValueLightnessRows<false>, ValueLightnessRows<true>, IntensityRows};
+  return {L::kLanes,
+          ValueLightnessRows<false>,
+          ValueLightnessRows<true>,
+          IntensityRows,
+          deep::FrameLoops<L, false, kFused>::Planar,
+          deep::FrameLoops<L, false, kFused>::Packed};
 }
 
 }  // namespace tinct::x86

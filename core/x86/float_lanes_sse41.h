@@ -3,6 +3,10 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
+#include "core/x86/deep_interleave.h"
+
 namespace tinct::x86 {
 namespace {
 
@@ -29,6 +33,19 @@ struct Sse41FloatLanes {
   static M Or(M a, M b) { return {_mm_or_ps(a.v, b.v)}; }
   static M AndNot(M a, M b) { return {_mm_andnot_ps(b.v, a.v)}; }
   static F Select(M m, F a, F b) { return {_mm_blendv_ps(b.v, a.v, m.v)}; }
+  // The frame loops' (core/deep/frame_loops.h); unaligned.
+  static F LoadU16(const uint16_t* p) {
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return {_mm_cvtepi32_ps(_mm_cvtepu16_epi32(w))};
+  }
+  static void StoreU16(uint16_t* p, F v) {  // v in [0, 65535.5]: truncated, as the scalar store
+    const __m128i i = _mm_cvttps_epi32(v.v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(i, i));
+  }
+  static F LoadU(const float* p) { return {_mm_loadu_ps(p)}; }
+  static void StoreU(float* p, F v) { _mm_storeu_ps(p, v.v); }
+  static M Unordered(F a, F b) { return {_mm_cmpunord_ps(a.v, b.v)}; }
+  using Interleave = SseInterleave;
 };
 
 inline Sse41FloatLanes::F operator+(Sse41FloatLanes::F a, Sse41FloatLanes::F b) {
