@@ -7,7 +7,7 @@ secs=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$bin/work
 status=0
-for target in script_fuzz options_fuzz raw_input_fuzz simd_diff_fuzz; do
+for target in script_fuzz options_fuzz raw_input_fuzz simd_diff_fuzz deep_diff_fuzz; do
   mkdir -p "$work/$target" "$work/crashes"
   log=$work/$target.log
   max_len=4096
