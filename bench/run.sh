@@ -2,12 +2,14 @@
 # Builds the bench preset and runs the whole benchmark: kernel_speed for Linux and for the Win32
 # DLL under wine, alternating on one core (kernel_rounds.sh), then the Google Benchmark program
 # (tinct on every level against OpenCV, the memory ceiling, table build, multi-core scaling),
-# whose summary takes the DLL's figures as columns, frames per second under both hosts with frames
-# asked for one at a time (host_fps.sh), and the end-to-end comparison with ffmpeg.
-# Extra arguments go to the benchmark program.
+# whose summary takes the DLL's figures as columns, the deep core's program (deep_bench: every
+# deep format, model and level beside 8 bits, and its instance build), frames per second under
+# both hosts with frames asked for one at a time (host_fps.sh) and in VapourSynth's core on deep
+# formats (vs_fps.sh), and the end-to-end comparison with ffmpeg.
+# Extra arguments go to the benchmark programs.
 #
 #   bench/run.sh [--benchmark_filter=...]
-#   (env: REPS=9, E2E=0 to skip the end-to-end part, ROUNDS=3 and CORE=the last core for kernel_rounds.sh)
+#   (env: REPS=9, DEEP_REPS=3, E2E=0 to skip the end-to-end part, ROUNDS=3 and CORE=the last core for kernel_rounds.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
@@ -25,10 +27,21 @@ case $status in
 esac
 # Repetitions interleaved at random across benchmarks: on a shared machine a noisy moment then
 # hits every benchmark alike instead of all repetitions of one.
-build/bench/bench/tinct_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 "${dll[@]}" "$@"
+if [ -x build/bench/bench/tinct_bench ]; then
+  build/bench/bench/tinct_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 "${dll[@]}" "$@"
+else
+  echo "== no tinct_bench: it needs OpenCV 4's development files (libopencv-dev)"
+fi
+# The deep core per format, model and level beside the 8-bit path, ending in its own table.
+echo
+build/bench/bench/deep_bench --benchmark_repetitions="${DEEP_REPS:-3}" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.1 "$@"
 echo
 bench/host_fps.sh
+echo
+bench/vs_fps.sh
 if [ "${E2E:-1}" != 0 ]; then
   echo
   TINCT=build/bench/cli/tinct RUNS=${RUNS:-5} bench/end_to_end.sh
