@@ -133,9 +133,10 @@ TEST_P(DeepAcrossDepths, BackAtEightBitsHeldPerDepth) {
     const double toEight = 255.0 / deep::FullScale(f.format);
     int worst = 0;
     uint32_t worstColour = 0;
+    Planes got(f.format, 1, 1);
     for (uint32_t first = 0; first < colours; first += kBlock) {
       const uint32_t n = std::min(kBlock, colours - first);
-      Planes got = Lifted(f.format, first, n, kColourStep);
+      got = Lifted(f.format, first, n, kColourStep);
       got.Apply(*t);
       for (int ch = 0; ch < 3; ++ch) deep_testing::PlaneValues(got, ch, out[ch]);
       for (uint32_t k = 0; k < n; ++k) {

@@ -132,7 +132,7 @@ Worst LargestError(Model m, const Parameters& p, const Planes& src, const Planes
   const double full = deep::FullScale(f);
   const double toEight = 255.0 / full;
   const double unit = f.sample == deep::Sample::kUint ? 1.0 : 1.0 / 65535;
-  std::vector<double> in[3], out[3];
+  static std::vector<double> in[3], out[3];  // kept: a sweep calls this per block
   for (int c = 0; c < 3; ++c) {
     deep_testing::PlaneValues(src, c, in[c]);
     deep_testing::PlaneValues(got, c, out[c]);
@@ -183,15 +183,14 @@ TEST_P(DeepAgainstReference, LargestErrorHeldPerDepth) {
     bool worstLifted = true;
     constexpr uint32_t kBlock = 1 << 16;
     const uint32_t colours = ((1u << 24) + colourStep - 1) / colourStep;  // colour k x step
+    Planes src(f.format, 4096, kBlock / 4096), got(f.format, 4096, kBlock / 4096);
     for (uint32_t first = 0; first < colours; first += kBlock) {
-      Planes src(f.format, 4096, kBlock / 4096);
       for (uint32_t k = 0; k < kBlock; ++k) {
         const uint32_t i = (first + std::min(k, colours - 1 - first)) * colourStep;
         src.Set(0, k, lift[i >> 16]);
         src.Set(1, k, lift[(i >> 8) & 255]);
         src.Set(2, k, lift[i & 255]);
       }
-      Planes got(f.format, 4096, kBlock / 4096);
       got.ApplyFrom(*t, src);
       const Worst w = LargestError(c.model, p, src, got);
       if (w.error > worst)
@@ -200,9 +199,9 @@ TEST_P(DeepAgainstReference, LargestErrorHeldPerDepth) {
     }
     const Planes random =
         deep_testing::RandomPlanes(f.format, 1 << 16, deep_testing::Spread::kInRange, 7 + d);
-    Planes got = random;
-    got.Apply(*t);
-    const Worst w = LargestError(c.model, p, random, got);
+    Planes randomGot = random;
+    randomGot.Apply(*t);
+    const Worst w = LargestError(c.model, p, random, randomGot);
     if (w.error > worst) worst = w.error, worstPixel = w.pixel, worstLifted = false;
     const double bound = c.grade->bound[static_cast<int>(c.model)][d];
     std::printf("%s %s %s: max %.4f\n", ModelName(c.model), c.grade->name, f.name, worst);

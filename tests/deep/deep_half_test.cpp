@@ -15,7 +15,10 @@
 #include "deep_support.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
+
+#include "tests/simd/cpu_levels.h"
 #define TINCT_HAVE_F16C_PATH 1
 #endif
 
@@ -30,7 +33,13 @@ using deep_testing::NearestHalf;
 bool IsNanHalf(uint16_t h) { return (h & 0x7fff) > 0x7c00; }
 
 #if defined(TINCT_HAVE_F16C_PATH)
-bool CpuHasF16c() { return __builtin_cpu_supports("f16c"); }
+// The instructions' bit, asked of cpuid (clang 14's __builtin_cpu_supports does not know
+// "f16c"); they are VEX-encoded, so the system must keep AVX state too, which the AVX2 level's
+// own check covers.
+bool CpuHasF16c() {
+  unsigned a, b, c, d;
+  return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) && testing::CpuHas(SimdLevel::kAvx2);
+}
 __attribute__((target("f16c"))) uint16_t F16cToHalf(float v) {
   return static_cast<uint16_t>(_cvtss_sh(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
 }
