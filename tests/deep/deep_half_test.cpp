@@ -63,7 +63,7 @@ TEST(DeepHalf, EveryHalfDecodesExactlyAndRoundTrips) {
       // halves, so no payload needs to survive the conversion).
       const uint16_t back = deep::FloatToHalf(v);
       ASSERT_TRUE(IsNanHalf(back)) << std::hex << i;
-      ASSERT_EQ(back & 0x8000, h & 0x8000) << std::hex << i;
+      ASSERT_EQ(back & 0x8000u, h & 0x8000u) << std::hex << i;
       continue;
     }
     const float exact = static_cast<float>(DecodeHalf(h));  // every half is a float
@@ -159,7 +159,7 @@ TEST(DeepHalf, EndsOfTheRange) {
   for (uint32_t nan : {0x7fc00000u, 0x7f800001u, 0xffc12345u, 0xff800001u}) {
     const uint16_t h = deep::FloatToHalf(BitsFloat(nan));
     EXPECT_TRUE(IsNanHalf(h)) << std::hex << nan;
-    EXPECT_EQ(h & 0x8000, (nan >> 16) & 0x8000) << std::hex << nan;
+    EXPECT_EQ(uint32_t{h} & 0x8000u, (nan >> 16) & 0x8000u) << std::hex << nan;
   }
 }
 
