@@ -6,9 +6,10 @@
 //
 // Besides the kernels' operations the lanes supply the frame's: LoadU16 / StoreU16 (uint16
 // samples, unaligned; the store truncates values in [0, 65535.5]), LoadU / StoreU (unaligned
-// floats) and Unordered (NaN). With kF16c the lanes also convert halves (LoadHalf: exact;
-// StoreHalf: nearest, ties to even, of values in [0, 1]); without it the halves are converted one
-// at a time, through HalfToFloat and FloatToHalf. Include only from a file built for the lanes.
+// floats) and Unordered (NaN). With kLaneHalves the lanes also convert halves (LoadHalf: exact;
+// StoreHalf: nearest, ties to even, of values in [0, 1], `src` kept where a mask says; F16C or
+// integer steps), else the halves are converted one at a time through HalfToFloat and
+// FloatToHalf. Include only from a file built for the lanes.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace tinct::deep {
 
-template <class L, bool kF16c, unsigned kFusedSamples>
+template <class L, bool kLaneHalves, unsigned kFusedSamples>
 struct FrameLoops {
   using F = typename L::F;
   using M = typename L::M;
@@ -82,7 +83,7 @@ struct FrameLoops {
     using T = uint16_t;
     static constexpr Sample kSample = Sample::kHalf;
     static F Load(const T* p) {
-      if constexpr (kF16c) {
+      if constexpr (kLaneHalves) {
         return L::LoadHalf(p);
       } else {
         alignas(64) float t[kLanes];
@@ -102,7 +103,7 @@ struct FrameLoops {
       r = L::Min(L::Max(r, zero), one);
       g = L::Min(L::Max(g, zero), one);
       b = L::Min(L::Max(b, zero), one);
-      if constexpr (kF16c) {
+      if constexpr (kLaneHalves) {
         // A NaN half converts to a NaN float: the same pixels pass as the source's halves.
         const F r0 = L::LoadHalf(s[0] + i), g0 = L::LoadHalf(s[1] + i), b0 = L::LoadHalf(s[2] + i);
         const M nan =

@@ -29,7 +29,7 @@ deep::DeepRows DeepRowsSse41() {
           ValueLightnessRows<false>,
           ValueLightnessRows<true>,
           IntensityRows,
-          deep::FrameLoops<L, false, kFused>::Planar,
+          deep::FrameLoops<L, true, kFused>::Planar,
           deep::FrameLoops<L, false, kFused>::Packed};
 }
 
