@@ -1,6 +1,7 @@
-// Whole frames through the model kernels on one level's lanes: each vector of pixels is loaded
-// from the frame, converted, clamped, adjusted, clamped, rounded and stored in one pass, with
-// the channels kept in registers. Every step is the scalar level's IEEE operation in the same
+// Whole frames through the model kernels on one level's lanes, in one pass over the frame: a
+// block of pixels is loaded, converted and clamped into float rows, adjusted there, then
+// clamped, rounded and stored (or, for the sample types a level runs fused, each vector goes
+// from load to store in registers). Every step is the scalar level's IEEE operation in the same
 // order (the lanes' Min and Max follow minps and maxps, the conversions are exact or round as
 // the scalar store does), so each level still gives the scalar level's bits.
 //
@@ -25,7 +26,7 @@ struct FrameLoops {
   using F = typename L::F;
   using M = typename L::M;
   static constexpr int kLanes = L::kLanes;
-  // Interleaved pixels per pass through the planar loop (three 1 KiB rows of uint16).
+  // Packed pixels per pass: split into three 1 KiB rows of uint16, adjusted, merged back.
   static constexpr int kChunk = 512;
 
   template <int kModel>
