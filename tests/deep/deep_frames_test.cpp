@@ -393,6 +393,36 @@ INSTANTIATE_TEST_SUITE_P(
                       NanCase{"half_largest_payload", kHalf, 0x7fffu, 0x0001u}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each level's half store, at every tie: a grey pixel through the value model at cont 1 comes
+// out as its level plus bright (one float addition, exact for these offsets or rounded once),
+// so grey halves 0..1 offset by +-2^-k, and by a hair either side of it, put every midpoint
+// between two halves in [2^-14, 1] and its neighbours before the store. Each must round to
+// the nearest half, ties to even, as computed in double, at every level.
+TEST(DeepHalfFrames, EveryLevelRoundsEveryTieToEven) {
+  deep_testing::Planes grey(kHalf, 1024, (0x3c01 + 1023) / 1024);
+  for (size_t i = 0; i < grey.Pixels(); ++i)
+    for (int c = 0; c < 3; ++c) grey.Set(c, i, static_cast<uint32_t>(std::min<size_t>(i, 0x3c00)));
+  for (int k = 11; k <= 25; ++k)
+    for (double hair : {1.0, 1 - 1.0 / 1024, 1 + 1.0 / 1024})
+      for (double sign : {1.0, -1.0}) {
+        const double offset = sign * std::ldexp(hair, -k);  // on the half's scale, 0..1
+        const Parameters p{0, 1, offset * 255, 1};          // bright in levels of 255
+        for (SimdLevel level : Levels()) {
+          deep_testing::Planes got = grey;
+          got.Apply(*At(Model::kValue, p, kHalf, level));
+          for (size_t i = 0; i < grey.Pixels(); ++i) {
+            const double x = deep_testing::DecodeHalf(static_cast<uint16_t>(grey.Get(0, i)));
+            const float sum = static_cast<float>(x + offset);  // exact in double, then rounded
+            const uint16_t want = deep_testing::NearestHalf(std::min(std::max(sum, 0.0f), 1.0f));
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(got.Get(c, i), want)
+                  << SimdLevelName(level) << " half " << std::hex << grey.Get(0, i) << " offset "
+                  << std::hexfloat << offset;
+          }
+        }
+      }
+}
+
 // A half result is the half nearest the float result for the same (decoded) samples: the half
 // path rounds once, to nearest, ties to even, and otherwise computes as float does.
 TEST(DeepHalfFrames, NearestHalfOfTheFloatResult) {
