@@ -15,10 +15,11 @@ if [ "$build" = build/bench ]; then
 fi
 status=0
 tests/vapoursynth_host/fetch_wheel.sh "$wheel" || status=$?
-if [ "$status" != 0 ]; then
-  echo "vs_fps: no VapourSynth wheel, no figures in its core" >&2
-  exit 0
-fi
+case $status in
+  0) ;;
+  3) echo "vs_fps: no VapourSynth wheel, no figures in its core" >&2; exit 0 ;;
+  *) exit "$status" ;;  # not the pinned file, or another failure: said above
+esac
 # The wheel's module is built for CPython 3.12.
 python=$(ls -d "$HOME"/.pyenv/versions/3.1[2-9]*/bin/python3 /usr/bin/python3.1[2-9] 2>/dev/null | head -n 1 || true)
 if [ -z "$python" ]; then
