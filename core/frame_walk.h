@@ -1,5 +1,5 @@
-// The frame walk: how a transform visits the pixels of an interleaved RGB frame, in place or from
-// a separate source.
+// The frame walk: how a transform visits the pixels of an interleaved RGB frame or of three
+// planes, in place or from a separate source.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +84,54 @@ void ProcessFrame(const FrameView& v, PixelFn&& pixel) {
     copyRest ? ProcessRows<ChannelOrder::kBgr, true>(v, pixel)
              : ProcessRows<ChannelOrder::kBgr, false>(v, pixel);
   }
+}
+
+// Three 8-bit planes, red, green, blue (VapourSynth's RGB24; AviSynth+'s RGBP8 once its planes
+// are named), each with its own pitch (negative for bottom-up rows), read from src and written
+// to dst: a dst plane is its src plane itself (in place) or does not overlap the rows read.
+// The kernels read each plane straight into their lanes, so no packed copy is made.
+struct PlanarFrameView {
+  const uint8_t* src[3];
+  ptrdiff_t srcPitch[3];
+  uint8_t* dst[3];
+  ptrdiff_t dstPitch[3];
+  int width;   // pixels in a row
+  int height;  // rows
+};
+
+// One row of each plane, red, green, blue: what a planar row kernel reads and writes.
+struct PlanarRow {
+  const uint8_t* src[3];
+  uint8_t* dst[3];
+};
+
+// Calls fn(row, pixels) for each row of the planes.
+template <class RowFn>
+void ForEachPlanarRow(const PlanarFrameView& v, RowFn&& fn) {
+  if (v.height <= 0 || v.width <= 0) return;
+  PlanarRow row{};
+  for (int c = 0; c < 3; ++c) row.src[c] = v.src[c], row.dst[c] = v.dst[c];
+  for (int y = 0; y < v.height; ++y) {
+    fn(static_cast<const PlanarRow&>(row), v.width);
+    for (int c = 0; c < 3; ++c) row.src[c] += v.srcPitch[c], row.dst[c] += v.dstPitch[c];
+  }
+}
+
+// Applies pixel(blue, green, red) -> Bgr to every pixel of the planes. Bytes past a row's width
+// are never touched.
+template <class PixelFn>
+void ProcessPlanarFrame(const PlanarFrameView& v, PixelFn&& pixel) {
+  ForEachPlanarRow(v, [&pixel](const PlanarRow& row, int pixels) {
+    std::decay_t<PixelFn> fn = pixel;  // a local copy, as in ProcessRows
+    const uint8_t *r = row.src[0], *g = row.src[1], *b = row.src[2];
+    uint8_t *ro = row.dst[0], *go = row.dst[1], *bo = row.dst[2];
+    for (int i = 0; i < pixels; ++i) {
+      const Bgr out = fn(b[i], g[i], r[i]);
+      bo[i] = out.b;
+      go[i] = out.g;
+      ro[i] = out.r;
+    }
+  });
 }
 
 }  // namespace tinct

@@ -176,6 +176,11 @@ template <class Wide>
   ProcessFrame(frame, [this](int b, int g, int r) { return Pixel<Wide>(b, g, r); });
 }
 
+template <class Wide>
+[[gnu::flatten]] void IntensityTransform::ProcessPlanarWith(const PlanarFrameView& frame) const {
+  ProcessPlanarFrame(frame, [this](int b, int g, int r) { return Pixel<Wide>(b, g, r); });
+}
+
 Bgr IntensityTransform::TransformPixel(int b, int g, int r) const {
   return needsWide_ ? Pixel<int64_t>(b, g, r) : Pixel<int32_t>(b, g, r);
 }
@@ -191,6 +196,16 @@ void IntensityTransform::Process(const FrameView& frame) const {
     return;
   }
   needsWide_ ? ProcessWith<int64_t>(frame) : ProcessWith<int32_t>(frame);
+}
+
+void IntensityTransform::ProcessPlanar(const PlanarFrameView& frame) const {
+  if (!needsWide_ && fast_.level != SimdLevel::kScalar) {
+    const fast_path::IntensityPlanarRow row = fast_.rows.planar[fast_.hueCodes];
+    const fast_path::IntensityArgs args = KernelArgs();
+    ForEachPlanarRow(frame, [&](const PlanarRow& r, int pixels) { row(args, r, pixels); });
+    return;
+  }
+  needsWide_ ? ProcessPlanarWith<int64_t>(frame) : ProcessPlanarWith<int32_t>(frame);
 }
 
 }  // namespace tinct

@@ -35,6 +35,7 @@ class IntensityTransform final : public TableTransform<IntensityTables, fast_pat
 
   Bgr TransformPixel(int b, int g, int r) const override;
   void Process(const FrameView& frame) const override;
+  void ProcessPlanar(const PlanarFrameView& frame) const override;
 
   // thirds[] read with its index clamped into the table, as every channel is.
   int32_t Third(int32_t i) const { return tables_.thirds[i < 0 ? 0 : (i > 1023 ? 1023 : i)]; }
@@ -54,6 +55,8 @@ class IntensityTransform final : public TableTransform<IntensityTables, fast_pat
   Bgr Pixel(int b, int g, int r) const;
   template <class Wide>
   void ProcessWith(const FrameView& frame) const;
+  template <class Wide>
+  void ProcessPlanarWith(const PlanarFrameView& frame) const;
 };
 
 }  // namespace tinct

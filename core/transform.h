@@ -28,6 +28,10 @@ class Transform {
   // on Level(); every level gives the bytes TransformPixel gives.
   virtual void Process(const FrameView& frame) const = 0;
 
+  // The same for three planes read and written where they lie: every level gives the bytes
+  // TransformPixel gives, as on packed frames.
+  virtual void ProcessPlanar(const PlanarFrameView& frame) const = 0;
+
   // The level Process runs on, chosen once, at construction: scalar whenever NeedsWide().
   virtual SimdLevel Level() const = 0;
 

@@ -173,6 +173,12 @@ template <class Wide, Model kModel>
   ProcessFrame(frame, [this](int b, int g, int r) { return Pixel<Wide, kModel>(b, g, r); });
 }
 
+template <class Wide, Model kModel>
+[[gnu::flatten]] void ValueLightnessTransform::ProcessPlanarWith(
+    const PlanarFrameView& frame) const {
+  ProcessPlanarFrame(frame, [this](int b, int g, int r) { return Pixel<Wide, kModel>(b, g, r); });
+}
+
 Bgr ValueLightnessTransform::TransformPixel(int b, int g, int r) const {
   const bool value = model_ == Model::kValue;
   if (needsWide_) {
@@ -201,6 +207,25 @@ void ValueLightnessTransform::Process(const FrameView& frame) const {
   } else {
     value ? ProcessWith<int32_t, Model::kValue>(frame)
           : ProcessWith<int32_t, Model::kLightness>(frame);
+  }
+}
+
+void ValueLightnessTransform::ProcessPlanar(const PlanarFrameView& frame) const {
+  const bool value = model_ == Model::kValue;
+  if (!needsWide_ && fast_.level != SimdLevel::kScalar) {
+    const fast_path::ValueLightnessPlanarRow row =
+        (value ? fast_.rows.valuePlanar
+               : fast_.rows.lightnessPlanar)[fast_.hueCodes][fast_.quotients];
+    const fast_path::ValueLightnessArgs args = KernelArgs();
+    ForEachPlanarRow(frame, [&](const PlanarRow& r, int pixels) { row(args, r, pixels); });
+    return;
+  }
+  if (needsWide_) {
+    value ? ProcessPlanarWith<int64_t, Model::kValue>(frame)
+          : ProcessPlanarWith<int64_t, Model::kLightness>(frame);
+  } else {
+    value ? ProcessPlanarWith<int32_t, Model::kValue>(frame)
+          : ProcessPlanarWith<int32_t, Model::kLightness>(frame);
   }
 }
 

@@ -37,6 +37,7 @@ class ValueLightnessTransform final
 
   Bgr TransformPixel(int b, int g, int r) const override;
   void Process(const FrameView& frame) const override;
+  void ProcessPlanar(const PlanarFrameView& frame) const override;
 
   // How the fast path gets the saturation quotients, as HueCodeSource for the hue codes.
   fast_path::CellSource QuotientSource() const { return fast_.quotients; }
@@ -55,6 +56,8 @@ class ValueLightnessTransform final
   Bgr Pixel(int b, int g, int r) const;
   template <class Wide, Model kModel>
   void ProcessWith(const FrameView& frame) const;
+  template <class Wide, Model kModel>
+  void ProcessPlanarWith(const PlanarFrameView& frame) const;
 
   Model model_;
 };

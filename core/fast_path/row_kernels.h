@@ -55,6 +55,11 @@ using QuotientRow = void (*)(int32_t satFix, int n, int32_t* cells);
 using ValueLightnessRow = void (*)(const ValueLightnessArgs&, const uint8_t* src, uint8_t* dst,
                                    int pixels);
 using IntensityRow = void (*)(const IntensityArgs&, const uint8_t* src, uint8_t* dst, int pixels);
+// The same on one row of three planes (PlanarRow: red, green, blue, each read and written in
+// place or apart).
+using ValueLightnessPlanarRow = void (*)(const ValueLightnessArgs&, const PlanarRow& row,
+                                         int pixels);
+using IntensityPlanarRow = void (*)(const IntensityArgs&, const PlanarRow& row, int pixels);
 
 // The pixel layouts the row kernels take: RGB24 (blue, green, red), BGRA (RGB32), RGBA.
 enum PixelLayout : int { kRgb24 = 0, kBgra = 1, kRgba = 2 };
@@ -74,12 +79,15 @@ constexpr int KernelLayout(int pixelStep, ChannelOrder order) {
 struct ValueLightnessRows {
   ValueLightnessRow value[kCellSources][kCellSources][kPixelLayouts];      // [h][q][layout]
   ValueLightnessRow lightness[kCellSources][kCellSources][kPixelLayouts];  // [h][q][layout]
+  ValueLightnessPlanarRow valuePlanar[kCellSources][kCellSources];         // [h][q]
+  ValueLightnessPlanarRow lightnessPlanar[kCellSources][kCellSources];     // [h][q]
   HueCodeRow hueCodes[kCellSources];
   QuotientRow satQuotients[kCellSources];
 };
 // Index [h]: how the kernel gets the hue code, as above; last index the PixelLayout.
 struct IntensityRows {
   IntensityRow rows[kCellSources][kPixelLayouts];
+  IntensityPlanarRow planar[kCellSources];
   HueCodeRow hueCodes[kCellSources];
 };
 

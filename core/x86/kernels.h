@@ -157,6 +157,31 @@ inline void WalkRow(const uint8_t* src, uint8_t* dst, int pixels, Fn fn) {
   }
 }
 
+// The same on one row of three planes: each block's bytes of the red, green and blue planes go
+// straight into lanes of 0x00RRGGBB (Isa::LoadPlanes) and back out (Isa::StorePlanes), so fn
+// meets what it meets on packed rows.
+template <class Isa, class Fn>
+inline void WalkPlanarRow(const PlanarRow& row, int pixels, Fn fn) {
+  constexpr int kN = Isa::kLanes;
+  const uint8_t *r = row.src[0], *g = row.src[1], *b = row.src[2];
+  uint8_t *ro = row.dst[0], *go = row.dst[1], *bo = row.dst[2];
+  int i = 0;
+  for (; i + kN <= pixels; i += kN)
+    Isa::StorePlanes(ro + i, go + i, bo + i, fn(Isa::LoadPlanes(r + i, g + i, b + i)));
+  if (i < pixels) {
+    // The last partial block in local copies, as WalkRow's.
+    uint8_t tail[3][kN] = {};
+    const size_t n = size_t(pixels - i);
+    std::memcpy(tail[0], r + i, n);
+    std::memcpy(tail[1], g + i, n);
+    std::memcpy(tail[2], b + i, n);
+    Isa::StorePlanes(tail[0], tail[1], tail[2], fn(Isa::LoadPlanes(tail[0], tail[1], tail[2])));
+    std::memcpy(ro + i, tail[0], n);
+    std::memcpy(go + i, tail[1], n);
+    std::memcpy(bo + i, tail[2], n);
+  }
+}
+
 // A splatted constant read from memory on 8 lanes. GCC 12, short of registers there, rebuilt
 // some constants from immediates in every block (a move, a vmovd and a broadcast, two of them on
 // the vector pipes the kernels are bound by); through a pointer it cannot see into, the value
@@ -548,6 +573,14 @@ void ValueLightnessRow(const ValueLightnessArgs& a, const uint8_t* src, uint8_t*
   });
 }
 
+template <class Isa, bool kLightness, int kHue, int kQuotient>
+void ValueLightnessPlanarRow(const ValueLightnessArgs& a, const PlanarRow& row, int pixels) {
+  const ValueLightnessArgs args = a;  // as in ValueLightnessRow
+  WalkPlanarRow<Isa>(row, pixels, [&args](typename Isa::I x) {
+    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
+  });
+}
+
 // The same with GCC's scheduling before register allocation (off by default on x86), for
 // AVX2: it spreads each block's long chains (division, float rounding, products) so that
 // fewer waiting operations fill the scheduler ahead of independent ones. Measured on Zen 3:
@@ -568,6 +601,15 @@ TINCT_SCHEDULED_BEFORE_ALLOCATION void ValueLightnessRowScheduled(const ValueLig
     return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
   });
 }
+template <class Isa, bool kLightness, int kHue, int kQuotient>
+TINCT_SCHEDULED_BEFORE_ALLOCATION void ValueLightnessPlanarRowScheduled(const ValueLightnessArgs& a,
+                                                                        const PlanarRow& row,
+                                                                        int pixels) {
+  const ValueLightnessArgs args = a;  // as in ValueLightnessRow
+  WalkPlanarRow<Isa>(row, pixels, [&args](typename Isa::I x) {
+    return ValueLightnessPixels<Isa, kLightness, kHue, kQuotient>(args, x);
+  });
+}
 #undef TINCT_SCHEDULED_BEFORE_ALLOCATION
 
 // Value with read codes and computed quotients measured 0.96-1.00x with it: plain build there.
@@ -577,6 +619,13 @@ constexpr fast_path::ValueLightnessRow kValueLightnessRow =
         ? ValueLightnessRowScheduled<Isa, kLayout, kLightness, kHue, kQuotient>
         : ValueLightnessRow<Isa, kLayout, kLightness, kHue, kQuotient>;
 
+// Planar rows take the build their packed rows take.
+template <class Isa, bool kLightness, int kHue, int kQuotient>
+constexpr fast_path::ValueLightnessPlanarRow kValueLightnessPlanarRow =
+    Isa::kLanes == 8 && (kLightness || kHue != kRead || kQuotient != kInSingle)
+        ? ValueLightnessPlanarRowScheduled<Isa, kLightness, kHue, kQuotient>
+        : ValueLightnessPlanarRow<Isa, kLightness, kHue, kQuotient>;
+
 template <class Isa, int kLayout, int kHue>
 void IntensityRow(const IntensityArgs& a, const uint8_t* src, uint8_t* dst, int pixels) {
   const IntensityArgs args = a;  // as in ValueLightnessRow
@@ -584,12 +633,21 @@ void IntensityRow(const IntensityArgs& a, const uint8_t* src, uint8_t* dst, int 
                         [&args](typename Isa::I x) { return IntensityPixels<Isa, kHue>(args, x); });
 }
 
+template <class Isa, int kHue>
+void IntensityPlanarRow(const IntensityArgs& a, const PlanarRow& row, int pixels) {
+  const IntensityArgs args = a;  // as in ValueLightnessRow
+  WalkPlanarRow<Isa>(row, pixels,
+                     [&args](typename Isa::I x) { return IntensityPixels<Isa, kHue>(args, x); });
+}
+
 // Which ways of getting a hue code (kHues) or quotient (kQuotients) a level offers: kRead always;
 // the computed ones where they measured faster than reading (kInDouble, kInSingle as bits
 // 1 << how).
 template <class Isa, bool kLightness, int kHues, int kQuotients, int kHue = 0, int kQuotient = 0>
-void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
+void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows,
+                           decltype(ValueLightnessRows::valuePlanar)& planar) {
   if constexpr ((kHues >> kHue & 1) && (kQuotients >> kQuotient & 1)) {
+    planar[kHue][kQuotient] = kValueLightnessPlanarRow<Isa, kLightness, kHue, kQuotient>;
     auto& layouts = rows[kHue][kQuotient];
     layouts[fast_path::kRgb24] =
         kValueLightnessRow<Isa, fast_path::kRgb24, kLightness, kHue, kQuotient>;
@@ -599,9 +657,9 @@ void PutValueLightnessRows(decltype(ValueLightnessRows::value)& rows) {
         kValueLightnessRow<Isa, fast_path::kRgba, kLightness, kHue, kQuotient>;
   }
   if constexpr (kQuotient + 1 < kCellSources) {
-    PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows);
+    PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue, kQuotient + 1>(rows, planar);
   } else if constexpr (kHue + 1 < kCellSources) {
-    PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue + 1, 0>(rows);
+    PutValueLightnessRows<Isa, kLightness, kHues, kQuotients, kHue + 1, 0>(rows, planar);
   }
 }
 
@@ -612,8 +670,8 @@ constexpr int kEveryWay = 1 << kRead | 1 << kInSingle | 1 << kInDouble;
 template <class Isa, int kHues, int kQuotients>
 ValueLightnessRows MakeValueLightnessRows() {
   ValueLightnessRows r{};
-  PutValueLightnessRows<Isa, false, kHues, kQuotients>(r.value);
-  PutValueLightnessRows<Isa, true, kHues, kQuotients>(r.lightness);
+  PutValueLightnessRows<Isa, false, kHues, kQuotients>(r.value, r.valuePlanar);
+  PutValueLightnessRows<Isa, true, kHues, kQuotients>(r.lightness, r.lightnessPlanar);
   if constexpr (kHues >> kInDouble & 1)
     r.hueCodes[kInDouble] = HueCodesByArithmetic<Isa, kInDouble>;
   if constexpr (kHues >> kInSingle & 1)
@@ -636,8 +694,10 @@ template <class Isa, int kOffered>
 IntensityRows MakeIntensityRows() {
   IntensityRows r{};
   PutIntensityLayouts<Isa, kRead>(r.rows[kRead]);
+  r.planar[kRead] = IntensityPlanarRow<Isa, kRead>;
   if constexpr (kOffered >> kInSingle & 1) {
     PutIntensityLayouts<Isa, kInSingle>(r.rows[kInSingle]);
+    r.planar[kInSingle] = IntensityPlanarRow<Isa, kInSingle>;
     r.hueCodes[kInSingle] = HueCodesByArithmetic<Isa, kInSingle>;
   }
   return r;

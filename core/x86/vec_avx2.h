@@ -176,6 +176,29 @@ struct Avx2 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(y));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), _mm256_extracti128_si256(y, 1));
   }
+
+  // Planar: 8 bytes of each plane to the lanes as 0x00RRGGBB (blue and green interleaved, then
+  // red and zero by 16 bits), and back.
+  static I LoadPlanes(const uint8_t* r, const uint8_t* g, const uint8_t* b) {
+    const __m128i bg = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)));
+    const __m128i r0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r)),
+                                         _mm_setzero_si128());
+    return {_mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(bg, r0)),
+                                    _mm_unpackhi_epi16(bg, r0), 1)};
+  }
+  static void StorePlanes(uint8_t* r, uint8_t* g, uint8_t* b, I x) {
+    // Per half: blue bytes to lane 0, green to 1, red to 2; then blue of both halves to the
+    // first 8 bytes, green to the next, red to the upper half's first.
+    const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, -1, -1, -1, -1,
+                                            0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, -1, -1, -1, -1);
+    const __m256i y = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x.v, gather),
+                                                  _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m128i lo = _mm256_castsi256_si128(y);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(b), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(g), _mm_unpackhi_epi64(lo, lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r), _mm256_extracti128_si256(y, 1));
+  }
 };
 
 }  // namespace

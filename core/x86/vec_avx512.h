@@ -174,6 +174,25 @@ struct Avx512 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(y));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(y, 2));
   }
+
+  // Planar: 16 bytes of each plane to the lanes as 0x00RRGGBB, and back (each quarter's blue,
+  // green and red bytes gathered, then the quarters' blue to the first 16 bytes, and so on).
+  static I LoadPlanes(const uint8_t* r, const uint8_t* g, const uint8_t* b) {
+    auto lanes = [](const uint8_t* p) {
+      return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    };
+    return {_mm512_or_si512(_mm512_or_si512(lanes(b), _mm512_slli_epi32(lanes(g), 8)),
+                            _mm512_slli_epi32(lanes(r), 16))};
+  }
+  static void StorePlanes(uint8_t* r, uint8_t* g, uint8_t* b, I x) {
+    const __m512i gather = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, -1, -1, -1, -1));
+    const __m512i join = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i y = _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(x.v, gather));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm512_castsi512_si128(y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g), _mm512_extracti32x4_epi32(y, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r), _mm512_extracti32x4_epi32(y, 2));
+  }
 };
 
 }  // namespace

@@ -132,6 +132,26 @@ struct Sse41 {
     const int32_t last = _mm_extract_epi32(y, 2);
     std::memcpy(p + 8, &last, 4);
   }
+
+  // Planar: 4 bytes of each plane to the lanes as 0x00RRGGBB, and back.
+  static I LoadPlanes(const uint8_t* r, const uint8_t* g, const uint8_t* b) {
+    int32_t rr, gg, bb;
+    std::memcpy(&rr, r, 4);
+    std::memcpy(&gg, g, 4);
+    std::memcpy(&bb, b, 4);
+    const __m128i bg = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bb), _mm_cvtsi32_si128(gg));
+    return {_mm_unpacklo_epi16(bg, _mm_unpacklo_epi8(_mm_cvtsi32_si128(rr), _mm_setzero_si128()))};
+  }
+  static void StorePlanes(uint8_t* r, uint8_t* g, uint8_t* b, I x) {
+    // Blue bytes to lane 0, green to lane 1, red to lane 2.
+    const __m128i y = _mm_shuffle_epi8(
+        x.v, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, -1, -1, -1, -1));
+    const int32_t bb = _mm_cvtsi128_si32(y), gg = _mm_extract_epi32(y, 1),
+                  rr = _mm_extract_epi32(y, 2);
+    std::memcpy(b, &bb, 4);
+    std::memcpy(g, &gg, 4);
+    std::memcpy(r, &rr, 4);
+  }
 };
 
 }  // namespace

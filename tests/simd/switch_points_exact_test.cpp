@@ -68,6 +68,48 @@ const Colours& SweptColours() {
   return colours;
 }
 
+// The swept colours as planes red, green, blue (a frame's rows one after another), and a result
+// of them packed again as the frame is, alpha the source's, for Differences.
+struct SweptPlanes {
+  std::vector<uint8_t> plane[3];
+  int width = 0, height = 0;
+
+  static SweptPlanes Of(const std::vector<uint8_t>& packed) {
+    SweptPlanes p;
+    const Colours& c = SweptColours();
+    p.width = c.width, p.height = c.height;
+    for (auto& q : p.plane) q.resize(packed.size() / 4);
+    for (size_t i = 0; i < packed.size() / 4; ++i)
+      for (int k = 0; k < 3; ++k) p.plane[k][i] = packed[4 * i + 2 - k];
+    return p;
+  }
+  std::vector<uint8_t> Packed() const {
+    std::vector<uint8_t> out = SweptColours().frame;
+    for (size_t i = 0; i < out.size() / 4; ++i)
+      for (int k = 0; k < 3; ++k) out[4 * i + 2 - k] = plane[k][i];
+    return out;
+  }
+  // Read from these planes, written to out's.
+  PlanarFrameView View(SweptPlanes& out) const {
+    PlanarFrameView v{};
+    for (int k = 0; k < 3; ++k) {
+      v.src[k] = plane[k].data();
+      v.dst[k] = out.plane[k].data();
+      v.srcPitch[k] = v.dstPitch[k] = width;
+    }
+    v.width = width, v.height = height;
+    return v;
+  }
+  bool operator!=(const SweptPlanes& o) const {
+    return plane[0] != o.plane[0] || plane[1] != o.plane[1] || plane[2] != o.plane[2];
+  }
+};
+
+const SweptPlanes& SweptColourPlanes() {
+  static const SweptPlanes planes = SweptPlanes::Of(SweptColours().frame);
+  return planes;
+}
+
 struct PointCase {
   Model model;
   SwitchPoint point;
@@ -146,6 +188,9 @@ TEST_P(SwitchPoints, EveryFastPathMatchesScalarOnEveryColour) {
   if (levels.empty()) GTEST_SKIP() << "no fast path on this CPU";
 
   std::vector<uint8_t> got(ref.size());
+  const SweptPlanes& planes = SweptColourPlanes();
+  const SweptPlanes refPlanes = SweptPlanes::Of(ref);
+  SweptPlanes gotPlanes = planes;
   for (const SimdLevel l : levels) {
     std::vector<Forms> swept;
     for (const Forms forms : testing::OfferedForms(model, l)) {
@@ -165,6 +210,13 @@ TEST_P(SwitchPoints, EveryFastPathMatchesScalarOnEveryColour) {
         ADD_FAILURE() << SimdLevelName(l) << ", hue codes " << CellSourceName(took.hueCodes)
                       << ", quotients " << CellSourceName(took.quotients) << ": "
                       << Differences(colours.frame, ref, got);
+      // The same colours as three planes, read from the source planes into others.
+      fast->ProcessPlanar(planes.View(gotPlanes));
+      if (gotPlanes != refPlanes)
+        ADD_FAILURE() << SimdLevelName(l) << " on planes, hue codes "
+                      << CellSourceName(took.hueCodes) << ", quotients "
+                      << CellSourceName(took.quotients) << ": "
+                      << Differences(colours.frame, ref, gotPlanes.Packed());
     }
   }
 }
