@@ -151,36 +151,26 @@ void CopyAlpha(const AVS_VideoFrame* src, AVS_VideoFrame* dst) {
            h.avs_get_row_size_p(dst, avs_c::kPlaneA), h.avs_get_height_p(dst, avs_c::kPlaneA));
 }
 
-// Planar: pixels are gathered into a short packed row (blue, green, red, as the core reads them),
-// adjusted there and scattered to the planes, so a pixel gives the same bytes either way.
+// Planar: the three planes go to the core as they lie, each with its own pitch (no packed row
+// in between); the alpha plane is copied.
 void AdjustPlanar(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
                   uint8_t* outG, bool alpha) {
   const HostFunctions& h = Host();
-  // Blue, green, red: the packed row's order.
+  // Red, green, blue: the core's order.
   const PlanePair planes[3] = {
-      PlanesOf(src, dst, avs_c::kPlaneB, h.avs_get_write_ptr_p(dst, avs_c::kPlaneB)),
+      PlanesOf(src, dst, avs_c::kPlaneR, h.avs_get_write_ptr_p(dst, avs_c::kPlaneR)),
       PlanesOf(src, dst, avs_c::kPlaneG, outG),
-      PlanesOf(src, dst, avs_c::kPlaneR, h.avs_get_write_ptr_p(dst, avs_c::kPlaneR))};
-  const int width = h.avs_get_row_size_p(dst, avs_c::kPlaneG);
-  const int height = h.avs_get_height_p(dst, avs_c::kPlaneG);
-  constexpr int kChunk = 1024;
-  uint8_t row[kChunk * 3];
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* in[3];
-    uint8_t* out[3];
-    for (int c = 0; c < 3; ++c) {
-      in[c] = planes[c].in + y * planes[c].inPitch;
-      out[c] = planes[c].out + y * planes[c].outPitch;
-    }
-    for (int x0 = 0; x0 < width; x0 += kChunk) {
-      const int n = width - x0 < kChunk ? width - x0 : kChunk;
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c) row[3 * i + c] = in[c][x0 + i];
-      transform.Process(FrameView{row, 0, n * 3, 1, 3});
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c) out[c][x0 + i] = row[3 * i + c];
-    }
+      PlanesOf(src, dst, avs_c::kPlaneB, h.avs_get_write_ptr_p(dst, avs_c::kPlaneB))};
+  PlanarFrameView frame{};
+  for (int c = 0; c < 3; ++c) {
+    frame.src[c] = planes[c].in;
+    frame.srcPitch[c] = planes[c].inPitch;
+    frame.dst[c] = planes[c].out;
+    frame.dstPitch[c] = planes[c].outPitch;
   }
+  frame.width = h.avs_get_row_size_p(dst, avs_c::kPlaneG);
+  frame.height = h.avs_get_height_p(dst, avs_c::kPlaneG);
+  transform.ProcessPlanar(frame);
   if (alpha) CopyAlpha(src, dst);
 }
 

@@ -400,57 +400,22 @@ deep::SampleFormat DeepFormatOf(const VSVideoFormat& fmt) {
   return deep::SampleFormat{deep::Sample::kUint, fmt.bitsPerSample};
 }
 
-// Rows per band: a band's interleaved copy stays within a core's L2 share.
-constexpr size_t kBandBytes = size_t{192} * 1024;
-
-// RGB24: each band of rows is interleaved into blue-green-red, adjusted by the transform the
-// frame-server path runs, and spread back into the output planes. False when out of memory.
-bool ProcessRgb24(const Transform& transform, const VSFrame* src, VSFrame* dst, int width,
+// RGB24: the core reads VapourSynth's planes (R, G, B) and writes the new frame's, each through
+// its own stride, as the frame-server paths' pixels.
+void ProcessRgb24(const Transform& transform, const VSFrame* src, VSFrame* dst, int width,
                   int height, const VSAPI* vsapi) {
-  const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
-  const size_t bandRows = rowBytes == 0 || rowBytes >= kBandBytes ? 1 : kBandBytes / rowBytes;
-  std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[rowBytes * bandRows]);
-  if (!band) return false;
-  const uint8_t* in[3];
-  uint8_t* out[3];
-  ptrdiff_t inStride[3], outStride[3];
+  PlanarFrameView planes{};
   for (int p = 0; p < 3; ++p) {
-    in[p] = vsapi->getReadPtr(src, p);
-    inStride[p] = vsapi->getStride(src, p);
+    planes.src[p] = vsapi->getReadPtr(src, p);
+    planes.srcPitch[p] = vsapi->getStride(src, p);
   }
   for (int p = 0; p < 3; ++p) {
-    out[p] = vsapi->getWritePtr(dst, p);
-    outStride[p] = vsapi->getStride(dst, p);
+    planes.dst[p] = vsapi->getWritePtr(dst, p);
+    planes.dstPitch[p] = vsapi->getStride(dst, p);
   }
-  for (int y0 = 0; y0 < height; y0 += static_cast<int>(bandRows)) {
-    const int rows =
-        height - y0 < static_cast<int>(bandRows) ? height - y0 : static_cast<int>(bandRows);
-    for (int y = 0; y < rows; ++y) {
-      const uint8_t* r = in[0] + (y0 + y) * inStride[0];
-      const uint8_t* g = in[1] + (y0 + y) * inStride[1];
-      const uint8_t* b = in[2] + (y0 + y) * inStride[2];
-      uint8_t* px = band.get() + y * rowBytes;
-      for (int x = 0; x < width; ++x, px += 3) {
-        px[0] = b[x];
-        px[1] = g[x];
-        px[2] = r[x];
-      }
-    }
-    transform.Process(FrameView{band.get(), static_cast<ptrdiff_t>(rowBytes),
-                                static_cast<int>(rowBytes), rows, 3});
-    for (int y = 0; y < rows; ++y) {
-      uint8_t* r = out[0] + (y0 + y) * outStride[0];
-      uint8_t* g = out[1] + (y0 + y) * outStride[1];
-      uint8_t* b = out[2] + (y0 + y) * outStride[2];
-      const uint8_t* px = band.get() + y * rowBytes;
-      for (int x = 0; x < width; ++x, px += 3) {
-        b[x] = px[0];
-        g[x] = px[1];
-        r[x] = px[2];
-      }
-    }
-  }
-  return true;
+  planes.width = width;
+  planes.height = height;
+  transform.ProcessPlanar(planes);
 }
 
 // The deeper formats: the deep core reads VapourSynth's planes (R, G, B) in place of a copy,
@@ -494,9 +459,9 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
   }
   // newVideoFrame copies every property of src, _Alpha included (a shared reference).
   VSFrame* dst = vsapi->newVideoFrame(fmt, width, height, src, core);
-  bool done = dst != nullptr;
+  const bool done = dst != nullptr;
   if (done && inst.transform)
-    done = ProcessRgb24(*inst.transform, src, dst, width, height, vsapi);
+    ProcessRgb24(*inst.transform, src, dst, width, height, vsapi);
   else if (done)
     ProcessDeep(*inst.deepTransform, src, dst, width, height, vsapi);
   vsapi->freeFrame(src);
