@@ -1,5 +1,7 @@
 // The deep rows and frame loops on Avx2 float lanes: the model kernels' template and the frame
 // loops' (core/deep/frame_loops.h), instantiated for this level.
+#include <cpuid.h>
+
 #include "core/deep/frame_loops.h"
 #include "core/deep/model_kernels.h"
 #include "core/deep/x86_rows.h"
@@ -22,6 +24,13 @@ void IntensityRows(const deep::KernelArguments& a, float* r, float* g, float* b,
   for (int i = 0; i < n; i += L::kLanes) deep::ModelKernels<L>::Intensity(a, r + i, g + i, b + i);
 }
 
+// The F16C bit, asked of cpuid: clang 14's __builtin_cpu_supports knows no "f16c". The level
+// is only chosen where the OS saves the AVX registers, which F16C needs too.
+bool HasF16c() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+}
+
 }  // namespace
 
 deep::DeepRows DeepRowsAvx2() {
@@ -29,8 +38,7 @@ deep::DeepRows DeepRowsAvx2() {
           ValueLightnessRows<false>,
           ValueLightnessRows<true>,
           IntensityRows,
-          __builtin_cpu_supports("f16c") ? DeepPlanarAvx2F16c
-                                         : deep::FrameLoops<L, false, kFused>::Planar,
+          HasF16c() ? DeepPlanarAvx2F16c : deep::FrameLoops<L, false, kFused>::Planar,
           deep::FrameLoops<L, false, kFused>::Packed};
 }
 
