@@ -21,6 +21,7 @@ extern "C" {
 #include "cli/frame_pattern.h"
 #include "cli/input_files.h"
 #include "cli/interrupt.h"
+#include "cli/lut.h"
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/options.h"
@@ -337,6 +338,8 @@ int main(int argc, char** argv) {
         return 0;
       case Options::Mode::List:
         return ListFunctions(o);
+      case Options::Mode::Lut:
+        return WriteLut(o);
       default:
         return Run(o);
     }

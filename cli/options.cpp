@@ -96,6 +96,20 @@ void OneOf(const char* value, const char* option, std::initializer_list<const ch
 }
 
 const std::vector<OptionRow> kTable = {
+    {0, "lut", "FILE",
+     "write the script's grade on every colour to FILE, a .png\n"
+     "(level-16 Hald CLUT) or .cube (3D LUT); takes 'SCRIPT' alone",
+     [](Options& o, OptionsSeen&, const char* v) {
+       if (!*v) throw UsageError("--lut needs a file name; '' names none");
+       o.lut = v;
+     }},
+    {0, "lut-size", "N",
+     "nodes a side of a .cube: 2 to 256 (default 52: with N-1\n"
+     "dividing 255, every node is a whole colour, exact)",
+     [](Options& o, OptionsSeen& s, const char* v) {
+       o.lutSize = static_cast<int>(WholeNumber(v, "--lut-size", 2, 256));
+       s.lutSize = true;
+     }},
     {'l', "list", nullptr, "list the plugin's functions and their parameters",
      [](Options&, OptionsSeen& s, const char*) { s.list = true; }},
     {'i', "info", nullptr,
@@ -193,6 +207,7 @@ const std::vector<OptionRow>& OptionTable() { return kTable; }
 std::string UsageText() {
   return "usage: tinct [options] INPUT OUTPUT 'SCRIPT'\n"
          "       tinct --info [options] INPUT ['SCRIPT']\n"
+         "       tinct --lut OUT.png|OUT.cube [options] 'SCRIPT'\n"
          "       tinct --list\n"
          "\n"
          "Runs INPUT through the script's chain of plugin calls and writes OUTPUT, e.g.\n"
@@ -266,6 +281,26 @@ Options ParseOptions(int argc, char** argv) {
       if (g != mode && std::find(allowed.begin(), allowed.end(), g) == allowed.end())
         throw UsageError("option " + g + " does not apply to " + mode);
   };
+  if (!o.lut.empty()) {
+    // The script alone: every colour is its input, and the table its output.
+    if (rest.size() != 1)
+      throw UsageError("--lut takes 'SCRIPT' alone, got " + std::to_string(rest.size()) +
+                       " operands");
+    if (seen.list || seen.info) throw UsageError("--lut cannot be combined with --list or --info");
+    refuse("--lut", {"--plugin", "--lut-size", "--simd", "--quiet"});
+    const bool cube = o.lut.size() > 5 && o.lut.compare(o.lut.size() - 5, 5, ".cube") == 0;
+    const bool png = o.lut.size() > 4 && o.lut.compare(o.lut.size() - 4, 4, ".png") == 0;
+    if (!cube && !png)
+      throw UsageError("--lut writes a .png (Hald CLUT) or a .cube file; '" + o.lut.substr(0, 256) +
+                       "' is neither");
+    if (seen.lutSize && !cube)
+      throw UsageError("--lut-size sets a .cube's size; a Hald CLUT is always level 16");
+    o.mode = Options::Mode::Lut;
+    o.script = rest[0];
+    o.hasScript = true;
+    return o;
+  }
+  if (seen.lutSize) throw UsageError("--lut-size applies only to --lut");
   if (seen.list) {
     if (!rest.empty()) throw UsageError("--list takes no INPUT, OUTPUT or SCRIPT");
     refuse("--list", {"--plugin"});

@@ -8,7 +8,7 @@
 namespace tinct::cli {
 
 struct Options {
-  enum class Mode { Run, List, Info, Help, Version } mode = Mode::Run;
+  enum class Mode { Run, List, Info, Lut, Help, Version } mode = Mode::Run;
   std::string input;   // path, image-sequence pattern, "lavfi:GRAPH" or "-" (raw frames on stdin)
   std::string output;  // path, image-sequence pattern or "-" (NUT to stdout, or raw with rawOut)
   std::string script;
@@ -28,12 +28,15 @@ struct Options {
   int rateNum = 25, rateDen = 1;   // frame rate of raw input
   int64_t frame = -1;              // still-image output: which frame (default the first)
   int64_t maxFrames = -1;          // stop after this many frames
+  std::string lut;                 // --lut: the table to write (.png Hald CLUT or .cube)
+  int lutSize = 52;                // --lut-size: a .cube's nodes a side (51 divides 255)
 };
 
 // What the options seen so far ask for beyond the Options fields: the mode is settled, and raw
 // geometry checked, only once every option has been read.
 struct OptionsSeen {
   bool list = false, info = false, help = false, version = false;
+  bool lutSize = false;      // --lut-size given
   bool rawGeometry = false;  // --size, --format or --rate given
 };
 
