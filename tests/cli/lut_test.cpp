@@ -254,6 +254,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, CubeInterpolation, ::testing::ValuesIn(kErrorCas
                                   info.param.interp;
                          });
 
+struct HaldInterpCase {
+  const char* interp;
+  double meanError;  // measured: every value is right or one level low (truncation)
+};
+void PrintTo(const HaldInterpCase& c, std::ostream* os) { *os << c.interp; }
+
+class HaldInterpolation : public ::testing::TestWithParam<HaldInterpCase> {};
+
+// ffmpeg's interpolating haldclut lands on a node for every 8-bit colour, yet truncates its
+// float result: what docs/lut.md states of it, held on every colour.
+TEST_P(HaldInterpolation, FfmpegHaldclutIsAtMostOneLevelLow) {
+  const HaldInterpCase& c = GetParam();
+  TempDir dir("lut");
+  const RunResult r = Tinct({"-q", "--lut", dir / "grade.png", kGrade});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint32_t> colours = EveryColour();
+  const Bytes want = TinctOn(dir, colours, kSide, kGrade);
+  const Bytes got = FfmpegOn(dir, colours, kSide,
+                             {"-i", dir / "grade.png", "-filter_complex",
+                              std::string("[0:v][1:v]haldclut=interp=") + c.interp});
+  ASSERT_EQ(got.size(), want.size());
+  double sum = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const int e = got[i] - want[i];
+    ASSERT_TRUE(e == 0 || e == -1) << "colour " << Colour(colours, i / 3) << " off by " << e;
+    sum -= e;
+  }
+  EXPECT_LE(sum / static_cast<double>(got.size()), c.meanError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HaldInterpolation,
+                         ::testing::Values(HaldInterpCase{"trilinear", 0.086},
+                                           HaldInterpCase{"tetrahedral", 0.087}),
+                         [](const ::testing::TestParamInfo<HaldInterpCase>& info) {
+                           return std::string(info.param.interp);
+                         });
+
 // The editors' route: MLT's avfilter.lut3d (Shotcut, Kdenlive) applies the file as ffmpeg does.
 TEST(LutInMelt, AvfilterLut3dMatchesFfmpeg) {
 #ifndef MELT_EXE
