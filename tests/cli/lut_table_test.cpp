@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,43 +85,37 @@ ColourTable LinearTable() {
   return t;
 }
 
-std::vector<std::vector<double>> Rows(const std::string& text, std::string* header) {
-  std::istringstream in(text);
-  std::string line;
-  std::vector<std::vector<double>> rows;
-  while (std::getline(in, line)) {
-    double v[3];
-    if (std::sscanf(line.c_str(), "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3)
-      rows.push_back({v[0], v[1], v[2]});
-    else
-      *header += line + "\n";
-  }
-  return rows;
-}
-
 class CubeSizes : public ::testing::TestWithParam<int> {};
 
 TEST_P(CubeSizes, NodesRedFastestWithValuesInterpolatedBetweenColours) {
   static const ColourTable table = LinearTable();
   const int n = GetParam();
-  std::string header;
-  const auto rows = Rows(CubeText(table, n, "T"), &header);
-  EXPECT_EQ(header,
-            "TITLE \"T\"\n# written by tinct: the grade above on every 8-bit colour\n"
-            "LUT_3D_SIZE " +
-                std::to_string(n) + "\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n");
-  ASSERT_EQ(rows.size(), static_cast<size_t>(n) * n * n);
-  size_t i = 0;
+  const std::string text = CubeText(table, n, "T");
+  const std::string header =
+      "TITLE \"T\"\n# written by tinct: the grade above on every 8-bit colour\nLUT_3D_SIZE " +
+      std::to_string(n) + "\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n";
+  ASSERT_EQ(text.substr(0, header.size()), header);
+  // Read in place, line by line: size 256 has 16,777,216 of them.
+  const char* p = text.c_str() + header.size();
   for (int b = 0; b < n; ++b)
     for (int g = 0; g < n; ++g)
-      for (int r = 0; r < n; ++r, ++i) {
+      for (int r = 0; r < n; ++r) {
+        double v[3];
+        for (double& x : v) {  // strtod, not sscanf, which measures the whole rest each time
+          char* end = nullptr;
+          x = std::strtod(p, &end);
+          ASSERT_NE(end, p) << "node " << r << "," << g << "," << b;
+          p = end;
+        }
+        ASSERT_EQ(*p++, '\n') << "node " << r << "," << g << "," << b;
         const double at[3] = {static_cast<double>(r) / (n - 1), static_cast<double>(g) / (n - 1),
                               static_cast<double>(b) / (n - 1)};
         const double want[3] = {at[2], 1 - at[0], at[1]};
         for (int ch = 0; ch < 3; ++ch)
-          ASSERT_NEAR(rows[i][ch], want[ch], 1e-6)
+          ASSERT_NEAR(v[ch], want[ch], 1e-6)
               << "node " << r << "," << g << "," << b << " channel " << ch;
       }
+  EXPECT_EQ(*p, '\0') << "more after the last node";
 }
 
 // 2 and 256: the ends; 52 and 86 all nodes whole; 17, 33, 65 and 100 between colours.
