@@ -28,11 +28,6 @@ namespace {
 constexpr int kHaldSide = 4096;
 constexpr int kColours = 1 << 24;
 
-bool EndsWith(const std::string& s, const char* tail) {
-  const std::string t(tail);
-  return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 // Every colour through the script, as one 4096x4096 frame in which pixel i (top row first) is
 // colour i. The functions work per pixel, so where a colour sits in the frame does not matter;
 // the table is read back from the same places.
@@ -136,7 +131,7 @@ void WriteAll(const std::string& path, const std::string& bytes, const std::stri
 
 int WriteLut(const Options& o) {
   InstallInterruptHandlers();
-  const bool png = EndsWith(o.lut, ".png");  // else .cube: ParseOptions allows no other
+  const bool png = ExtensionOf(o.lut) == "png";  // else .cube: ParseOptions allows no other
   const OutputTarget target = ResolveOutput(o.lut, true);
   if (target.kind != OutputTarget::Kind::kFile)
     throw RuntimeError("--lut writes a file; '" + o.lut + "' is not one");

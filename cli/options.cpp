@@ -15,6 +15,7 @@ extern "C" {
 #include <initializer_list>
 #include <vector>
 
+#include "cli/av_util.h"
 #include "cli/errors.h"
 #include "core/fast_path/simd_level.h"
 
@@ -288,8 +289,8 @@ Options ParseOptions(int argc, char** argv) {
                        " operands");
     if (seen.list || seen.info) throw UsageError("--lut cannot be combined with --list or --info");
     refuse("--lut", {"--plugin", "--lut-size", "--simd", "--quiet"});
-    const bool cube = o.lut.size() > 5 && o.lut.compare(o.lut.size() - 5, 5, ".cube") == 0;
-    const bool png = o.lut.size() > 4 && o.lut.compare(o.lut.size() - 4, 4, ".png") == 0;
+    const std::string ext = ExtensionOf(o.lut);  // any letter case, as for other outputs
+    const bool cube = ext == "cube", png = ext == "png";
     if (!cube && !png)
       throw UsageError("--lut writes a .png (Hald CLUT) or a .cube file; '" + o.lut.substr(0, 256) +
                        "' is neither");

@@ -31,6 +31,7 @@ TEST(LutOptions, TakesTheScriptAloneAndASize) {
   o = Parse({"--lut-size=256", "-q", "--lut=g.cube", "--simd", "scalar", "Tinctivo"});
   EXPECT_EQ(o.lutSize, 256);
   EXPECT_EQ(Parse({"--lut", "g.png", "Tinctivo"}).mode, Options::Mode::Lut);
+  EXPECT_EQ(Parse({"--lut", "G.CUBE", "--lut-size", "17", "Tinctivo"}).lutSize, 17);
 }
 
 struct Refusal {
@@ -43,6 +44,7 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
 const Refusal kRefusals[] = {
     {"another extension", {"--lut", "g.jpg", "Tinctora"}, "a .png (Hald CLUT) or a .cube"},
     {"no extension", {"--lut", "cube", "Tinctora"}, "is neither"},
+    {"extension of a folder", {"--lut", "x.cube/grade", "Tinctora"}, "is neither"},
     {"empty name", {"--lut", "", "Tinctora"}, "needs a file name"},
     {"an input too", {"--lut", "g.cube", "in.mkv", "Tinctora"}, "'SCRIPT' alone, got 2"},
     {"no script", {"--lut", "g.cube"}, "'SCRIPT' alone, got 0"},
