@@ -8,6 +8,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$bin/work
 status=0
 for target in script_fuzz options_fuzz raw_input_fuzz simd_diff_fuzz deep_diff_fuzz; do
+  if [ ! -x "$bin/$target" ]; then  # a target the build left out is a failure, not a finding
+    status=1
+    echo "$target: not built (no $bin/$target)"
+    continue
+  fi
   mkdir -p "$work/$target" "$work/crashes"
   log=$work/$target.log
   max_len=4096
