@@ -29,6 +29,8 @@ using fast_path::Forms;
 using testing::CpuHas;
 using testing::SwitchPoint;
 
+constexpr bool kPlanarEntries = sizeof(void*) == 8;
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -188,8 +190,9 @@ TEST_P(SwitchPoints, EveryFastPathMatchesScalarOnEveryColour) {
   if (levels.empty()) GTEST_SKIP() << "no fast path on this CPU";
 
   std::vector<uint8_t> got(ref.size());
-  const SweptPlanes& planes = SweptColourPlanes();
-  const SweptPlanes refPlanes = SweptPlanes::Of(ref);
+  static const SweptPlanes kNoPlanes;
+  const SweptPlanes& planes = kPlanarEntries ? SweptColourPlanes() : kNoPlanes;
+  const SweptPlanes refPlanes = kPlanarEntries ? SweptPlanes::Of(ref) : SweptPlanes{};
   SweptPlanes gotPlanes = planes;
   for (const SimdLevel l : levels) {
     std::vector<Forms> swept;
@@ -210,7 +213,11 @@ TEST_P(SwitchPoints, EveryFastPathMatchesScalarOnEveryColour) {
         ADD_FAILURE() << SimdLevelName(l) << ", hue codes " << CellSourceName(took.hueCodes)
                       << ", quotients " << CellSourceName(took.quotients) << ": "
                       << Differences(colours.frame, ref, got);
-      // The same colours as three planes, read from the source planes into others.
+      // The same colours as three planes, read from the source planes into others. Planar
+      // frames come only through the 64-bit entries (AviSynth+'s C interface, VapourSynth):
+      // the 32-bit DLL's class interface hands over interleaved frames, so its build, swept
+      // under wine, leaves them out.
+      if (!kPlanarEntries) continue;
       fast->ProcessPlanar(planes.View(gotPlanes));
       if (gotPlanes != refPlanes)
         ADD_FAILURE() << SimdLevelName(l) << " on planes, hue codes "
