@@ -48,10 +48,18 @@ struct SummaryInput {
   std::vector<int> threads;         // thread counts of the scaling runs
   std::string bestLevel;
   std::string measuredLevels;  // the automatic choice per transform, as timed at start-up
+  // Where TINCT_SIMD is set: the level an instance built without one takes, per transform.
+  std::string defaultLevels;
   // Per transform and level, the forms of hue codes and quotients as timed at start-up, fastest
   // first, with their times: why an instance computes or reads on this machine.
   std::vector<std::string> formChoices;
   int repetitions = 1;
+  // What the start-up checks of the OpenCV ways found (each within 1 level of the 3-channel LUT).
+  std::vector<std::string> peerChecks;
+  struct BoundPass {
+    std::string name, level;  // as in "bound_lut/NAME/frame/format"; the lowest level using it
+  };
+  std::vector<BoundPass> boundPasses;
   KernelFigures kernel;  // empty: no DLL columns
 };
 

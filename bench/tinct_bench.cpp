@@ -1,6 +1,7 @@
 // One run measures tinct's transforms on every level the CPU has, the peers a user would pick
-// instead (OpenCV's HSV and HLS round trips), the memory ceiling, the table build and the
-// scaling of frames in parallel, then prints the comparison (summary.cpp).
+// instead (OpenCV's HSV round trip written three ways, and HLS), the bound of each level (the
+// cheapest pass of the same shape: one table lookup per channel) with memcpy, the table build
+// and the scaling of frames in parallel, then prints the comparison (summary.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,11 +13,15 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/level_choice.h"
 #include "core/transform.h"
 #include "frames.h"
+#include "lut_bound.h"
 #include "summary.h"
 
 namespace tinct::bench {
@@ -56,30 +61,128 @@ void BmTinct(benchmark::State& st, const TestFrame* frame, int step, Model model
   SetPixelRate(st);
 }
 
-// OpenCV: BGR(A) -> HSV_FULL or HLS_FULL, the same kind of grade through a 3-channel LUT, back.
-void BmOpenCv(benchmark::State& st, const TestFrame* frame, int step, bool hls) {
-  cv::Mat src(kHeight, kWidth, step == 3 ? CV_8UC3 : CV_8UC4,
-              const_cast<uint8_t*>(frame->Bytes(step).data()));
-  cv::Mat lut(1, 256, CV_8UC3);
-  const int hueShift = 20 * 256 / 360;  // FULL: hue spans 0..255
-  for (int i = 0; i < 256; ++i) {
-    cv::Vec3b& e = lut.at<cv::Vec3b>(0, i);
-    const uint8_t sat = cv::saturate_cast<uint8_t>(i * 1.2);
-    const uint8_t level = cv::saturate_cast<uint8_t>(i * 1.1 + 5);
-    e[0] = static_cast<uint8_t>((i + hueShift) & 255);
-    e[1] = hls ? level : sat;
-    e[2] = hls ? sat : level;
+// OpenCV's HSV_FULL round trip with the same kind of grade: hue +20 degrees (FULL: hue spans
+// 0..255, so it wraps as a byte), saturation x1.2 and value x1.1 + 5, saturating.
+struct OpenCvGrade {
+  cv::Mat hue, sat, level, all;  // 1x256 tables, 8-bit; `all` has three channels
+  OpenCvGrade()
+      : hue(1, 256, CV_8U), sat(1, 256, CV_8U), level(1, 256, CV_8U), all(1, 256, CV_8UC3) {
+    const int hueShift = 20 * 256 / 360;
+    for (int i = 0; i < 256; ++i) {
+      hue.at<uint8_t>(i) = static_cast<uint8_t>((i + hueShift) & 255);
+      sat.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(i * 1.2);
+      level.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(i * 1.1 + 5);
+      all.at<cv::Vec3b>(i) =
+          cv::Vec3b(hue.at<uint8_t>(i), sat.at<uint8_t>(i), level.at<uint8_t>(i));
+    }
   }
-  cv::Mat model, dst;
-  const int there = hls ? cv::COLOR_BGR2HLS_FULL : cv::COLOR_BGR2HSV_FULL;
-  const int back = hls ? cv::COLOR_HLS2BGR_FULL : cv::COLOR_HSV2BGR_FULL;
+};
+
+// The ways a user would write it. kLut3: one 3-channel cv::LUT on the HSV image (slow in
+// OpenCV 4.6). kSplitConvert: split, a 1-channel LUT for the hue, saturating convertTo for
+// saturation and value, merge. kSplitLut: split, a 1-channel LUT per channel, merge. kForEach:
+// the three tables read in place by Mat::forEach, no split or merge.
+enum class CvWay { kLut3, kSplitConvert, kSplitLut, kForEach };
+constexpr CvWay kCvWays[] = {CvWay::kLut3, CvWay::kSplitConvert, CvWay::kSplitLut, CvWay::kForEach};
+const char* CvWayName(CvWay w) {
+  switch (w) {
+    case CvWay::kLut3:
+      return "opencv_hsv_lut3";
+    case CvWay::kSplitConvert:
+      return "opencv_hsv_split_convert";
+    case CvWay::kSplitLut:
+      return "opencv_hsv_split_lut";
+    case CvWay::kForEach:
+      return "opencv_hsv_foreach";
+  }
+  return "?";
+}
+
+struct OpenCvRoundTrip {
+  const OpenCvGrade grade;
+  cv::Mat model, planes[3];
+  void Run(const cv::Mat& src, cv::Mat& dst, CvWay way, int step) {
+    cv::cvtColor(src, model, cv::COLOR_BGR2HSV_FULL);
+    if (way == CvWay::kLut3) {
+      cv::LUT(model, grade.all, model);
+    } else if (way == CvWay::kForEach) {
+      const uint8_t* h = grade.hue.ptr<uint8_t>();
+      const uint8_t* s = grade.sat.ptr<uint8_t>();
+      const uint8_t* v = grade.level.ptr<uint8_t>();
+      model.forEach<cv::Vec3b>(
+          [h, s, v](cv::Vec3b& p, const int*) { p = cv::Vec3b(h[p[0]], s[p[1]], v[p[2]]); });
+    } else {
+      cv::split(model, planes);
+      cv::LUT(planes[0], grade.hue, planes[0]);
+      if (way == CvWay::kSplitConvert) {
+        planes[1].convertTo(planes[1], -1, 1.2, 0);
+        planes[2].convertTo(planes[2], -1, 1.1, 5);
+      } else {
+        cv::LUT(planes[1], grade.sat, planes[1]);
+        cv::LUT(planes[2], grade.level, planes[2]);
+      }
+      cv::merge(planes, 3, model);
+    }
+    cv::cvtColor(model, dst, cv::COLOR_HSV2BGR_FULL, step);
+  }
+};
+
+cv::Mat MatOf(const TestFrame& frame, int step) {
+  return cv::Mat(kHeight, kWidth, step == 3 ? CV_8UC3 : CV_8UC4,
+                 const_cast<uint8_t*>(frame.Bytes(step).data()));
+}
+
+void BmOpenCv(benchmark::State& st, const TestFrame* frame, int step, CvWay way) {
+  const cv::Mat src = MatOf(*frame, step);
+  OpenCvRoundTrip trip;
+  cv::Mat dst;
   for (auto _ : st) {
-    cv::cvtColor(src, model, there);
-    cv::LUT(model, lut, model);
-    cv::cvtColor(model, dst, back, step);
+    trip.Run(src, dst, way, step);
     benchmark::DoNotOptimize(dst.data);
   }
   SetPixelRate(st);
+}
+
+// The old HLS_FULL round trip with a 3-channel LUT, for the peers' table.
+void BmOpenCvHls(benchmark::State& st, const TestFrame* frame, int step) {
+  const cv::Mat src = MatOf(*frame, step);
+  const OpenCvGrade g;
+  cv::Mat lut(1, 256, CV_8UC3);
+  for (int i = 0; i < 256; ++i)
+    lut.at<cv::Vec3b>(i) =
+        cv::Vec3b(g.hue.at<uint8_t>(i), g.level.at<uint8_t>(i), g.sat.at<uint8_t>(i));
+  cv::Mat model, dst;
+  for (auto _ : st) {
+    cv::cvtColor(src, model, cv::COLOR_BGR2HLS_FULL);
+    cv::LUT(model, lut, model);
+    cv::cvtColor(model, dst, cv::COLOR_HLS2BGR_FULL, step);
+    benchmark::DoNotOptimize(dst.data);
+  }
+  SetPixelRate(st);
+}
+
+// The faster ways count only if their bytes are within 1 level of the 3-channel LUT's (the same
+// grade; convertTo rounds half to even where saturate_cast of a double may not). Returns the
+// largest difference seen per way; throws past 1.
+std::vector<std::string> CheckOpenCvWays(const TestFrame* frames, size_t count) {
+  std::vector<std::string> lines;
+  OpenCvRoundTrip trip;
+  for (const CvWay way : {CvWay::kSplitConvert, CvWay::kSplitLut, CvWay::kForEach}) {
+    double worst = 0;
+    for (size_t f = 0; f < count; ++f)
+      for (const int step : {4, 3}) {
+        cv::Mat reference, out;
+        trip.Run(MatOf(frames[f], step), reference, CvWay::kLut3, step);
+        trip.Run(MatOf(frames[f], step), out, way, step);
+        worst = std::max(worst, cv::norm(reference, out, cv::NORM_INF));
+      }
+    if (worst > 1)
+      throw std::runtime_error(std::string(CvWayName(way)) + " differs from the 3-channel LUT by " +
+                               std::to_string(worst) + " levels");
+    lines.push_back(std::string(CvWayName(way)) + ": at most " + std::to_string(int(worst)) +
+                    " level(s) from opencv_hsv_lut3 on every frame and format");
+  }
+  return lines;
 }
 
 void BmMemcpy(benchmark::State& st, const TestFrame* frame, int step) {
@@ -92,23 +195,43 @@ void BmMemcpy(benchmark::State& st, const TestFrame* frame, int step) {
   SetPixelRate(st);
 }
 
-// The trivial per-pixel pass: one 256-entry table per channel, in place, alpha untouched.
-struct TrivialLut {
-  std::array<std::array<uint8_t, 256>, 3> t;
-  TrivialLut() {
-    for (int i = 0; i < 256; ++i)
-      t[0][i] = uint8_t(255 - i), t[1][i] = uint8_t(i ^ 0x55), t[2][i] = uint8_t(255 - i);
-  }
-  void Process(const FrameView& v) const {
-    ProcessFrame(v, [this](int b, int g, int r) { return Bgr{t[0][b], t[1][g], t[2][r]}; });
-  }
-};
+// Tables with no pattern, so that a channel read through another's table shows.
+ChannelTables BoundTables() {
+  ChannelTables c;
+  uint32_t x = 12345;
+  for (auto& table : c.t)
+    for (uint8_t& e : table) {
+      x = x * 1103515245u + 12345u;
+      e = uint8_t(x >> 23);
+    }
+  return c;
+}
 
-void BmTrivial(benchmark::State& st, const TestFrame* frame, int step) {
+// Every pass gives the scalar pass's bytes, rows of odd widths (vector tails) included.
+void CheckLutPasses(const TestFrame& frame) {
+  const ChannelTables tables = BoundTables();
+  for (const int step : {4, 3})
+    for (const int width : {kWidth, kWidth - 3, 61, 7}) {
+      std::vector<uint8_t> expected = frame.Bytes(step);
+      const FrameView v{expected.data(), ptrdiff_t{kWidth} * step, width * step, kHeight, step};
+      RunLutPass(LutPass::kScalar, tables, v);
+      for (const LutPass p : kLutPasses) {
+        if (!LutPassSupported(p)) continue;
+        std::vector<uint8_t> got = frame.Bytes(step);
+        RunLutPass(p, tables, FrameView{got.data(), v.pitch, v.rowSize, v.height, step});
+        if (got != expected)
+          throw std::runtime_error(std::string("bound pass ") + LutPassName(p) +
+                                   " differs from the scalar pass (step " + std::to_string(step) +
+                                   ", width " + std::to_string(width) + ")");
+      }
+    }
+}
+
+void BmLutPass(benchmark::State& st, const TestFrame* frame, int step, LutPass pass) {
   std::vector<uint8_t> work = frame->Bytes(step);
-  const TrivialLut lut;
+  const ChannelTables tables = BoundTables();
   for (auto _ : st) {
-    lut.Process(ViewOf(work, step));
+    RunLutPass(pass, tables, ViewOf(work, step));
     benchmark::ClobberMemory();
   }
   SetPixelRate(st);
@@ -128,9 +251,9 @@ const Transform* scalingInstance = nullptr;
 void BmScaling(benchmark::State& st, const TestFrame* frame, bool tinct) {
   std::vector<uint8_t> work = frame->Bytes(4);
   const FrameView v = ViewOf(work, 4);
-  const TrivialLut lut;
+  const ChannelTables tables = BoundTables();
   for (auto _ : st) {
-    tinct ? scalingInstance->Process(v) : lut.Process(v);
+    tinct ? scalingInstance->Process(v) : RunLutPass(LutPass::kScalar, tables, v);
     benchmark::ClobberMemory();
   }
   SetPixelRate(st);
@@ -200,7 +323,26 @@ int main(int argc, char** argv) {
                       ", lightness " + SimdLevelName(MeasuredSimdLevel(Model::kLightness)) +
                       ", intensity " + SimdLevelName(MeasuredSimdLevel(Model::kIntensity));
   in.formChoices = FormChoiceLines();
+  // The level columns build each instance on its level, as TINCT_SIMD would have them built:
+  // with the variable set, say what an instance without a level takes, to show they agree.
+  if (const char* env = std::getenv("TINCT_SIMD"); env && *env) {
+    in.defaultLevels =
+        std::string("TINCT_SIMD=") + env + ": an instance built without a level takes";
+    for (int m = 0; m < 3; ++m)
+      in.defaultLevels += std::string(m ? ", " : " ") + ModelName(static_cast<Model>(m)) + " " +
+                          SimdLevelName(MakeTransform(static_cast<Model>(m), kGrade)->Level());
+  }
   for (const TestFrame& f : frames) in.frames.push_back(f.name);
+  try {
+    in.peerChecks = CheckOpenCvWays(frames, 2);
+    for (const TestFrame& f : frames) CheckLutPasses(f);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tinct_bench: %s\n", e.what());
+    return 1;
+  }
+  for (const LutPass p : kLutPasses)
+    if (LutPassSupported(p) && LutPassLevel(p) <= best)
+      in.boundPasses.push_back({LutPassName(p), SimdLevelName(LutPassLevel(p))});
   for (const SimdLevel l : levels) in.levels.push_back(SimdLevelName(l));
 
   for (const int step : {4, 3}) {
@@ -213,18 +355,25 @@ int main(int argc, char** argv) {
                   .c_str(),
               BmTinct, &f, step, static_cast<Model>(m), l)
               ->Unit(benchmark::kMillisecond);
-      for (const bool hls : {false, true})
+      for (const CvWay way : kCvWays)
         benchmark::RegisterBenchmark(
-            (std::string(hls ? "opencv_hls/" : "opencv_hsv/") + f.name + "/" + FormatName(step))
-                .c_str(),
-            BmOpenCv, &f, step, hls)
+            (std::string(CvWayName(way)) + "/" + f.name + "/" + FormatName(step)).c_str(), BmOpenCv,
+            &f, step, way)
             ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(
+          (std::string("opencv_hls_lut3/") + f.name + "/" + FormatName(step)).c_str(), BmOpenCvHls,
+          &f, step)
+          ->Unit(benchmark::kMillisecond);
+      for (const LutPass p : kLutPasses)
+        if (LutPassSupported(p) && LutPassLevel(p) <= best)
+          benchmark::RegisterBenchmark(
+              (std::string("bound_lut/") + LutPassName(p) + "/" + f.name + "/" + FormatName(step))
+                  .c_str(),
+              BmLutPass, &f, step, p)
+              ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark((std::string("ceiling_memcpy/") + FormatName(step)).c_str(),
                                  BmMemcpy, &frames[0], step)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("ceiling_trivial/") + FormatName(step)).c_str(),
-                                 BmTrivial, &frames[0], step)
         ->Unit(benchmark::kMillisecond);
   }
   for (int m = 0; m < 3; ++m)
@@ -244,7 +393,7 @@ int main(int argc, char** argv) {
   for (int t = 1; t < cores; t *= 2) in.threads.push_back(t);
   in.threads.push_back(cores);
   for (const bool tinct : {true, false}) {
-    auto* b = benchmark::RegisterBenchmark(tinct ? "scaling_tinct" : "scaling_trivial", BmScaling,
+    auto* b = benchmark::RegisterBenchmark(tinct ? "scaling_tinct" : "scaling_lut", BmScaling,
                                            &frames[0], tinct);
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const int t : in.threads) b->Threads(t);
