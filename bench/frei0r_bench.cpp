@@ -14,18 +14,18 @@
 namespace tinct::bench {
 namespace {
 
+using frei0r::Effect;
 using frei0r::Instance;
-using frei0r::Model;
 
 struct Filter {
   const char* name;
-  Model model;
+  Effect model;
   double lightness;
 };
 const Filter kFilters[] = {
-    {"tinctora", Model::kTinctora, 0.0},
-    {"tinctora_lightness", Model::kTinctora, 1.0},
-    {"tinctivo", Model::kTinctivo, 0.0},
+    {"tinctora", Effect::kTinctora, 0.0},
+    {"tinctora_lightness", Effect::kTinctora, 1.0},
+    {"tinctivo", Effect::kTinctivo, 0.0},
 };
 
 const std::vector<uint32_t>& Frame() {
@@ -92,7 +92,8 @@ void BmTableBuild(benchmark::State& st, Filter filter) {
   int n = 0;
   for (auto _ : st) {
     values[frei0r::kHue] = 0.5 + (++n % 360) / 360.0;
-    auto tables = frei0r::BuildTables(filter.model, frei0r::SettingsFor(filter.model, values));
+    auto tables =
+        frei0r::MakeSettingsTransform(filter.model, frei0r::SettingsFor(filter.model, values));
     benchmark::DoNotOptimize(tables.get());
   }
 }
