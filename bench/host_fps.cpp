@@ -6,9 +6,10 @@
 //
 //   host_fps [--frames N] [--rounds R]      (defaults 100 and 5)
 //
-// Prints one line per function and mode: best and median fps over the rounds; then the ratio
-// of the pool's best to one thread's; then the rate of the host's copy alone, the bound of
-// what rows on threads can reach here.
+// Prints one line per function and mode: median and best fps over the rounds; then the ratio
+// of the pool's median to one thread's (the modes alternate round by round, so a loaded moment
+// hits both and cannot print a pool slower than one thread); then the rate of the host's copy
+// alone, the bound of what rows on threads can reach here.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,18 +99,21 @@ int main(int argc, char** argv) {
   }
 
   const int threads = UsableCores();
-  double best[2] = {0, 0};
+  double medians[2] = {0, 0};
   for (Run& r : runs) {
     std::sort(r.fps.begin(), r.fps.end());
     const double median = r.fps[r.fps.size() / 2];
-    best[r.pool ? 0 : 1] = r.fps.back();
-    std::printf("linux %-9s %-10s %7.1f fps best, %7.1f median (%d x %d frames)\n", r.function,
-                r.pool ? (std::to_string(threads) + " cores").c_str() : "one thread", r.fps.back(),
-                median, rounds, frames);
-    if (!r.pool) std::printf("linux %-9s pool / one thread %.2f\n", r.function, best[0] / best[1]);
+    medians[r.pool ? 0 : 1] = median;
+    std::printf(
+        "linux %-9s %-10s %7.1f fps median, %7.1f best (%d alternating rounds x %d frames)\n",
+        r.function, r.pool ? (std::to_string(threads) + " cores").c_str() : "one thread", median,
+        r.fps.back(), rounds, frames);
+    if (!r.pool)
+      std::printf("linux %-9s pool / one thread %.2f (medians)\n", r.function,
+                  medians[0] / medians[1]);
   }
   std::sort(copies.begin(), copies.end());
-  std::printf("linux the host's copy alone  %7.1f fps best, %7.1f median\n", copies.back(),
-              copies[copies.size() / 2]);
+  std::printf("linux the host's copy alone  %7.1f fps median, %7.1f best\n",
+              copies[copies.size() / 2], copies.back());
   return 0;
 }

@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 jobs=$((jobs > 8 ? 8 : jobs))
-cmake --preset bench >/dev/null && cmake --build --preset bench -j "$jobs" --target host_fps >/dev/null
-build/bench/bench/host_fps
+bench_build=${BENCH_BUILD:-build/bench}
+cmake --preset bench -B "$bench_build" >/dev/null && cmake --build "$bench_build" -j "$jobs" --target host_fps >/dev/null
+"$bench_build/bench/host_fps"
 for tool in wine i686-w64-mingw32-g++-posix clang ld.lld; do
   if ! command -v "$tool" >/dev/null; then
     echo "host_fps: $tool not found, no figures for the Win32 DLL (./run setup installs it)" >&2

@@ -20,9 +20,10 @@ for tool in wine i686-w64-mingw32-g++-posix; do
     exit 3
   fi
 done
-cmake --preset bench >/dev/null && cmake --build --preset bench -j "$jobs" --target kernel_speed >/dev/null
+bench_build=${BENCH_BUILD:-build/bench}
+cmake --preset bench -B "$bench_build" >/dev/null && cmake --build "$bench_build" -j "$jobs" --target kernel_speed >/dev/null
 cmake --preset win32-bench >/dev/null && cmake --build --preset win32-bench -j "$jobs" >/dev/null
-linux=build/bench/bench/kernel_speed
+linux=$bench_build/bench/kernel_speed
 win32=build/win32-bench/bench/kernel_speed.exe
 export WINEPREFIX=$PWD/build/win32-bench/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY

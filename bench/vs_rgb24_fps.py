@@ -58,11 +58,12 @@ def main():
             figures[label].append(rate(clip, args.frames))
     print(f"== VapourSynth {core.core_version.release_major}, one thread, {WIDTH}x{HEIGHT} RGB24, "
           f"{args.frames} frames a round, best and median of {args.rounds} rounds (fps)")
-    expr = max(figures['std.Expr "x 1 +"'])
+    # Medians of rounds that alternate between the filters: a loaded moment hits them all alike.
+    expr = statistics.median(figures['std.Expr "x 1 +"'])
     for label, _ in filters:
         fps = figures[label]
-        print(f"{label:20} best {max(fps):7.1f}  median {statistics.median(fps):7.1f}"
-              f"  best / Expr's best {max(fps) / expr:5.2f}")
+        print(f"{label:20} median {statistics.median(fps):7.1f}  best {max(fps):7.1f}"
+              f"  median / Expr's median {statistics.median(fps) / expr:5.2f}")
 
 
 if __name__ == "__main__":
