@@ -1,4 +1,5 @@
-// YUV <-> RGB with the matrix and range a stream declares, through swscale.
+// YUV <-> RGB with the matrix and range a stream declares: through zimg between planar YUV and
+// packed 8-bit RGB, through swscale for everything else.
 #pragma once
 
 extern "C" {
@@ -6,6 +7,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <memory>
 
 struct AVFrame;
 struct SwsContext;
@@ -39,13 +41,18 @@ AVColorSpace DefaultMatrix(int width, int height);
 
 const char* MatrixName(AVColorSpace matrix);
 
+// The library that converts `src` (read with `srcTag`) to `dst`: "zimg" or "swscale".
+const char* ConverterName(AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst);
+
 // Converts whole frames of one size between a source format and a destination format,
 // applying the tags' matrix and range; packed RGB is always full range. Not thread-safe:
 // each thread keeps its own.
 class Converter {
  public:
+  // kSwscale: swscale even where zimg would serve (to compare the two).
+  enum class Library { kBest, kSwscale };
   Converter(int width, int height, AVPixelFormat src, ColourTag srcTag, AVPixelFormat dst,
-            ColourTag dstTag);
+            ColourTag dstTag, Library library = Library::kBest);
   ~Converter();
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -53,7 +60,11 @@ class Converter {
   void Convert(const uint8_t* const srcPlanes[], const int srcPitches[], uint8_t* const dstPlanes[],
                const int dstPitches[]);
 
+  const char* Name() const { return zimg_ ? "zimg" : "swscale"; }
+
  private:
+  struct Zimg;
+  std::unique_ptr<Zimg> zimg_;
   SwsContext* sws_ = nullptr;
   int height_;
 };

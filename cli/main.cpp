@@ -142,6 +142,7 @@ void PrintInfo(const MediaInput& in, const VideoInfo& vi, int resultFrames) {
               fmt ? fmt : "?", SampleModel(p).c_str(),
               p.colour.range == AVCOL_RANGE_JPEG ? "full" : "limited",
               p.colour.rangeAssumed ? " (assumed)" : "");
+  std::printf("converter: %s\n", ConverterName(p.format, p.colour, AV_PIX_FMT_BGRA));
   for (unsigned i = 0; i < in.Format()->nb_streams; ++i) {
     const AVCodecParameters* a = in.Format()->streams[i]->codecpar;
     if (a->codec_type != AVMEDIA_TYPE_AUDIO) continue;

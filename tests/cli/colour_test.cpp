@@ -196,16 +196,23 @@ TEST(ColourInfo, SaysWhatWasAssumed) {
   struct {
     std::vector<std::string> args;
     const char* line;
+    const char* converter;  // planar YUV through zimg, the rest through swscale
   } cases[] = {
-      {{dir / "untagged.mkv"}, "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
+      {{dir / "untagged.mkv"},
+       "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n",
+       "zimg"},
       {{dir / "untagged.mkv", "Tinctora"},
-       "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n"},
-      {{dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range (assumed)\n"},
-      {{dir / "both.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n"},
+       "source: ffv1 yuv420p, BT.601 (assumed), limited range (assumed)\n",
+       "zimg"},
+      {{dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range (assumed)\n", "zimg"},
+      {{dir / "both.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n", "zimg"},
       {{"--matrix", "bt2020", "--range", "pc", dir / "untagged.mkv"},
-       "source: ffv1 yuv420p, BT.2020, full range\n"},
-      {{"--range", "tv", dir / "matrix.mkv"}, "source: ffv1 yuv420p, BT.709, limited range\n"},
-      {{dir / "rgb.png"}, "source: png rgb24, RGB, full range\n"},
+       "source: ffv1 yuv420p, BT.2020, full range\n",
+       "zimg"},
+      {{"--range", "tv", dir / "matrix.mkv"},
+       "source: ffv1 yuv420p, BT.709, limited range\n",
+       "zimg"},
+      {{dir / "rgb.png"}, "source: png rgb24, RGB, full range\n", "swscale"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--info"};
@@ -214,6 +221,9 @@ TEST(ColourInfo, SaysWhatWasAssumed) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("width: 64\nheight: 48\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args.back() << ":\n" << r.out;
+    EXPECT_NE(r.out.find("converter: " + std::string(c.converter) + "\n"), std::string::npos)
+        << c.args.back() << ":\n"
+        << r.out;
   }
 }
 

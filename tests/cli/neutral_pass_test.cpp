@@ -1,8 +1,9 @@
 // A pass through tinct changes colours only as the script does. None of the plugin's functions
 // is an exact identity (with default arguments each moves some colours by a level or three), so
 // "neutral" is checked as: tinct's lossless output equals the same call applied through the
-// substitute host to FFmpeg's own decoding of the input to BGRA. Any difference in how tinct
-// reads the YUV (matrix, range, chroma) shows up as a byte that differs.
+// substitute host to FFmpeg's own decoding of the input to BGRA, through the library tinct reads
+// that format with: zimg (ffmpeg's zscale) for planar YUV, swscale for the rest. Any difference
+// in how tinct reads the YUV (matrix, range, chroma) shows up as a byte that differs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,8 +13,10 @@
 namespace tinct::clitest {
 namespace {
 
-// swscale's exact path, as tinct converts; FFmpeg's default flags round differently.
-constexpr char kExact[] = "flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp+bitexact";
+// The settings tinct converts with; FFmpeg's defaults filter and round differently.
+constexpr char kZimg[] = "zscale=filter=bicubic:dither=none:chromalin=left:range=full";
+constexpr char kSwscale[] =
+    "scale=flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp+bitexact";
 
 struct NeutralCase {
   const char* what;
@@ -21,7 +24,8 @@ struct NeutralCase {
   const char* pixFmt;
   std::vector<std::string> tags;   // ffmpeg options for the input's colour tags
   std::vector<std::string> given;  // tinct's --matrix, --range
-  std::string readAs, other;  // ffmpeg scale options: how the input is read, and a wrong reading
+  std::string readAs, other;  // ffmpeg filter options: how the input is read, and a wrong reading
+  const char* filter = kZimg;
 };
 
 const NeutralCase kCases[] = {
@@ -31,64 +35,74 @@ const NeutralCase kCases[] = {
      "yuv420p",
      {},
      {},
-     "in_color_matrix=auto",
-     "in_color_matrix=bt709"},
+     "matrixin=470bg:rangein=limited",
+     "matrixin=709:rangein=limited"},
     {"untagged SD 444",
      320,
      240,
      "yuv444p",
      {},
      {},
-     "in_color_matrix=auto",
-     "in_color_matrix=bt709"},
+     "matrixin=470bg:rangein=limited",
+     "matrixin=709:rangein=limited"},
     {"tagged BT.709 HD 420",
      1280,
      720,
      "yuv420p",
      {"-colorspace", "bt709"},
      {},
-     "in_color_matrix=auto",
-     "in_color_matrix=bt601"},
+     "matrixin=input:rangein=limited",
+     "matrixin=470bg:rangein=limited"},
     {"tagged BT.601 HD 444",
      1280,
      720,
      "yuv444p",
      {"-colorspace", "bt470bg"},
      {},
-     "in_color_matrix=auto",
-     "in_color_matrix=bt709"},
+     "matrixin=input:rangein=limited",
+     "matrixin=709:rangein=limited"},
     {"tagged BT.709 full SD 444",
      320,
      240,
      "yuv444p",
      {"-colorspace", "bt709", "-color_range", "pc"},
      {},
-     "in_color_matrix=auto:in_range=auto",
-     "in_color_matrix=bt709:in_range=tv"},
+     "matrixin=input:rangein=input",
+     "matrixin=709:rangein=limited"},
     {"tagged BT.2020 SD 420",
      320,
      240,
      "yuv420p",
      {"-colorspace", "bt2020nc"},
      {},
-     "in_color_matrix=auto",
-     "in_color_matrix=bt709"},
+     "matrixin=input:rangein=limited",
+     "matrixin=709:rangein=limited"},
     {"untagged BT.709 given",
      1280,
      720,
      "yuv420p",
      {},
      {"--matrix", "bt709"},
-     "in_color_matrix=bt709",
-     "in_color_matrix=bt601"},
+     "matrixin=709:rangein=limited",
+     "matrixin=470bg:rangein=limited"},
     {"tagged BT.709 given BT.601 full",
      320,
      240,
      "yuv444p",
      {"-colorspace", "bt709"},
      {"--matrix", "bt601", "--range", "pc"},
-     "in_color_matrix=bt601:in_range=pc",
-     "in_color_matrix=bt709:in_range=tv"},
+     "matrixin=470bg:rangein=full",
+     "matrixin=709:rangein=limited"},
+    // zimg is not given alpha: swscale reads such formats.
+    {"untagged with alpha through swscale",
+     320,
+     240,
+     "yuva420p",
+     {},
+     {},
+     "in_color_matrix=auto",
+     "in_color_matrix=bt709",
+     kSwscale},
 };
 
 class NeutralPass : public ::testing::TestWithParam<NeutralCase> {};
@@ -97,9 +111,12 @@ TEST_P(NeutralPass, OutputIsTheScriptAppliedToFfmpegsDecoding) {
   const NeutralCase& c = GetParam();
   TempDir dir;
   // Random YUV bytes: every plane value, in and out of the RGB gamut.
-  const int chromaDiv = std::string(c.pixFmt) == "yuv420p" ? 4 : 1;
+  const std::string fmt = c.pixFmt;
   const size_t luma = static_cast<size_t>(c.width) * c.height;
-  const Bytes yuv = PatternFrames(static_cast<int>(luma + 2 * luma / chromaDiv), 1, 1, 1, 15);
+  const size_t bytes = fmt == "yuv444p"    ? 3 * luma
+                       : fmt == "yuva420p" ? luma * 5 / 2
+                                           : luma * 3 / 2;  // yuv420p
+  const Bytes yuv = PatternFrames(static_cast<int>(bytes), 1, 1, 1, 15);
   WriteFile(dir / "in.yuv", yuv);
   std::vector<std::string> make{
       "-f",     "rawvideo",    "-pix_fmt",
@@ -110,8 +127,11 @@ TEST_P(NeutralPass, OutputIsTheScriptAppliedToFfmpegsDecoding) {
   Ffmpeg(make);
 
   auto ffmpegReads = [&](const std::string& how, const std::string& name) {
-    Ffmpeg({"-i", dir / "in.mkv", "-vf", "scale=" + how + ":" + kExact + ",format=bgra", "-f",
-            "rawvideo", dir / name});
+    // zscale gives planar RGB only when asked; the step to BGRA is then a shuffle.
+    const std::string planar = c.filter == kZimg ? ",format=gbrp" : "";
+    Ffmpeg({"-i", dir / "in.mkv", "-vf",
+            std::string(c.filter) + ":" + how + planar + ",format=bgra", "-f", "rawvideo",
+            dir / name});
     return ReadFile(dir / name);
   };
   const Bytes decoded = ffmpegReads(c.readAs, "ffmpeg.bgra");
