@@ -56,7 +56,11 @@ for f in sse4_1:sse4.1 avx2:avx2; do
   [[ " $flags " == *" ${f%%:*} "* ]] && level=${f#*:}
 done
 [[ " $flags " == *" avx512f "* && " $flags " == *" avx512bw "* ]] && level=avx512
+# A virtual machine's model name can be the brand alone: the family and model say which core.
 cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
+family=$(lscpu 2>/dev/null | sed -n 's/^CPU family: *//p' | head -n 1)
+model=$(lscpu 2>/dev/null | sed -n 's/^Model: *//p' | head -n 1)
+[ -n "$family" ] && [ -n "$model" ] && cpu="$cpu (family $family, model $model)"
 echo
 echo "== Ran on: ${cpu:-unknown CPU} ($(nproc) cores), widest SIMD level $level."
 echo "   tinct_bench's 'Targets on ...' lines above say, per target, met or MISSED on this CPU:"

@@ -252,12 +252,13 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
     for (const std::string& frame : in.frames) {
       std::printf(
           "  OpenCV %s %-9s HSV split+convertTo %7.1f  split+LUTs %7.1f  forEach %7.1f  3-channel "
-          "LUT %7.1f  HLS 3-channel LUT %7.1f\n",
+          "LUT %7.1f  HLS 3-channel LUT %7.1f  (no grade, conversions alone %7.1f)\n",
           fmt, frame.c_str(), r.Mpix("opencv_hsv_split_convert/" + frame + "/" + fmt),
           r.Mpix("opencv_hsv_split_lut/" + frame + "/" + fmt),
           r.Mpix("opencv_hsv_foreach/" + frame + "/" + fmt),
           r.Mpix("opencv_hsv_lut3/" + frame + "/" + fmt),
-          r.Mpix("opencv_hls_lut3/" + frame + "/" + fmt));
+          r.Mpix("opencv_hls_lut3/" + frame + "/" + fmt),
+          r.Mpix("opencv_hsv_no_grade/" + frame + "/" + fmt));
       std::printf("  bound  %s %-9s", fmt, frame.c_str());
       for (const SummaryInput::BoundPass& p : in.boundPasses)
         std::printf("  %s %7.1f", p.name.c_str(),

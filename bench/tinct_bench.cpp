@@ -82,8 +82,10 @@ struct OpenCvGrade {
 // OpenCV 4.6). kSplitConvert: split, a 1-channel LUT for the hue, saturating convertTo for
 // saturation and value, merge. kSplitLut: split, a 1-channel LUT per channel, merge. kForEach:
 // the three tables read in place by Mat::forEach, no split or merge.
-enum class CvWay { kLut3, kSplitConvert, kSplitLut, kForEach };
-constexpr CvWay kCvWays[] = {CvWay::kLut3, CvWay::kSplitConvert, CvWay::kSplitLut, CvWay::kForEach};
+// kNone: the two conversions alone, no grade: not a peer, the floor any middle adds to.
+enum class CvWay { kLut3, kSplitConvert, kSplitLut, kForEach, kNone };
+constexpr CvWay kCvWays[] = {CvWay::kLut3, CvWay::kSplitConvert, CvWay::kSplitLut, CvWay::kForEach,
+                             CvWay::kNone};
 const char* CvWayName(CvWay w) {
   switch (w) {
     case CvWay::kLut3:
@@ -94,6 +96,8 @@ const char* CvWayName(CvWay w) {
       return "opencv_hsv_split_lut";
     case CvWay::kForEach:
       return "opencv_hsv_foreach";
+    case CvWay::kNone:
+      return "opencv_hsv_no_grade";
   }
   return "?";
 }
@@ -103,7 +107,8 @@ struct OpenCvRoundTrip {
   cv::Mat model, planes[3];
   void Run(const cv::Mat& src, cv::Mat& dst, CvWay way, int step) {
     cv::cvtColor(src, model, cv::COLOR_BGR2HSV_FULL);
-    if (way == CvWay::kLut3) {
+    if (way == CvWay::kNone) {
+    } else if (way == CvWay::kLut3) {
       cv::LUT(model, grade.all, model);
     } else if (way == CvWay::kForEach) {
       const uint8_t* h = grade.hue.ptr<uint8_t>();
