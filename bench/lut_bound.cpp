@@ -110,6 +110,107 @@ __attribute__((target("avx2"))) void RowGather24(const ShiftedTables& t, uint8_t
   }
 }
 
+// A 256-entry lookup of 32 bytes from sixteen 16-entry tables (each in both lanes): vpshufb
+// reads the one whose high nibble matches, the others give 0 (index bit 7 set by the saturating
+// add).
+__attribute__((target("avx2"))) inline __m256i Shuffle256(const __m256i* t, __m256i x) {
+  const __m256i sixteen = _mm256_set1_epi8(16), offset = _mm256_set1_epi8(0x70);
+  __m256i r = _mm256_shuffle_epi8(t[0], _mm256_adds_epu8(x, offset));
+  for (int h = 1; h < 16; ++h) {
+    x = _mm256_sub_epi8(x, sixteen);
+    r = _mm256_or_si256(r, _mm256_shuffle_epi8(t[h], _mm256_adds_epu8(x, offset)));
+  }
+  return r;
+}
+
+// RGB32, 32 pixels at a time: four vectors transposed into blue, green, red and alpha planes
+// (byte order within a plane does not matter to a lookup), each colour plane looked up, and back.
+__attribute__((target("avx2"))) void RowShuffle32(const ChannelTables& c, uint8_t* p, int pixels) {
+  __m256i t[3][16];
+  for (int ch = 0; ch < 3; ++ch)
+    for (int h = 0; h < 16; ++h)
+      t[ch][h] = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.t[ch].data() + 16 * h)));
+  // Within a lane: byte 4c+k of the result is byte 4k+c (its own inverse).
+  const __m256i group = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                         8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  int i = 0;
+  for (; i + 32 <= pixels; i += 32) {
+    __m256i* at = reinterpret_cast<__m256i*>(p + 4 * i);
+    __m256i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm256_shuffle_epi8(_mm256_loadu_si256(at + k), group);
+    const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpacklo_epi32(v[2], v[3]);
+    const __m256i t2 = _mm256_unpackhi_epi32(v[0], v[1]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+    const __m256i b = Shuffle256(t[0], _mm256_unpacklo_epi64(t0, t1));
+    const __m256i g = Shuffle256(t[1], _mm256_unpackhi_epi64(t0, t1));
+    const __m256i r = Shuffle256(t[2], _mm256_unpacklo_epi64(t2, t3));
+    const __m256i a = _mm256_unpackhi_epi64(t2, t3);
+    const __m256i bgLo = _mm256_unpacklo_epi32(b, g), raLo = _mm256_unpacklo_epi32(r, a);
+    const __m256i bgHi = _mm256_unpackhi_epi32(b, g), raHi = _mm256_unpackhi_epi32(r, a);
+    v[0] = _mm256_unpacklo_epi64(bgLo, raLo);
+    v[1] = _mm256_unpackhi_epi64(bgLo, raLo);
+    v[2] = _mm256_unpacklo_epi64(bgHi, raHi);
+    v[3] = _mm256_unpackhi_epi64(bgHi, raHi);
+    for (int k = 0; k < 4; ++k) _mm256_storeu_si256(at + k, _mm256_shuffle_epi8(v[k], group));
+  }
+  RowScalar(c, p + 4 * i, pixels - i, 4);
+}
+
+// RGB24, 32 pixels at a time: each lane takes 16 pixels (48 bytes, from three 16-byte loads),
+// splits them into blue, green and red with three vpshufb per plane, and joins them back the
+// same way. mask.in[ch][k]: where plane ch's bytes sit in the lane's k-th 16 bytes; mask.out[k]
+// [ch]: where the k-th 16 bytes take plane ch's.
+struct Rgb24Masks {
+  alignas(32) int8_t in[3][3][32], out[3][3][32];
+  Rgb24Masks() {
+    for (int lane = 0; lane < 2; ++lane)
+      for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 3; ++ch)
+          for (int j = 0; j < 16; ++j) {
+            const int from = 3 * j + ch;  // pixel j's byte ch in the lane's 48 bytes
+            in[ch][k][16 * lane + j] = int8_t(from / 16 == k ? from % 16 : -1);
+            const int to = 16 * k + j;  // byte j of the k-th 16 bytes
+            out[k][ch][16 * lane + j] = int8_t(to % 3 == ch ? to / 3 : -1);
+          }
+  }
+};
+
+__attribute__((target("avx2"))) inline __m256i Mask(const int8_t* m) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+__attribute__((target("avx2"))) void RowShuffle24(const ChannelTables& c, uint8_t* p, int pixels) {
+  static const Rgb24Masks masks;
+  __m256i t[3][16];
+  for (int ch = 0; ch < 3; ++ch)
+    for (int h = 0; h < 16; ++h)
+      t[ch][h] = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.t[ch].data() + 16 * h)));
+  int i = 0;
+  for (; i + 32 <= pixels; i += 32) {
+    uint8_t* at = p + 3 * i;
+    __m256i v[3];
+    for (int k = 0; k < 3; ++k)
+      v[k] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(at + 48 + 16 * k),
+                                 reinterpret_cast<const __m128i*>(at + 16 * k));
+    __m256i plane[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      __m256i x = _mm256_shuffle_epi8(v[0], Mask(masks.in[ch][0]));
+      x = _mm256_or_si256(x, _mm256_shuffle_epi8(v[1], Mask(masks.in[ch][1])));
+      x = _mm256_or_si256(x, _mm256_shuffle_epi8(v[2], Mask(masks.in[ch][2])));
+      plane[ch] = Shuffle256(t[ch], x);
+    }
+    for (int k = 0; k < 3; ++k) {
+      __m256i x = _mm256_shuffle_epi8(plane[0], Mask(masks.out[k][0]));
+      x = _mm256_or_si256(x, _mm256_shuffle_epi8(plane[1], Mask(masks.out[k][1])));
+      x = _mm256_or_si256(x, _mm256_shuffle_epi8(plane[2], Mask(masks.out[k][2])));
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(at + 48 + 16 * k),
+                           reinterpret_cast<__m128i*>(at + 16 * k), x);
+    }
+  }
+  RowScalar(c, p + 3 * i, pixels - i, 3);
+}
+
 // Each table as four 64-byte registers (vpermi2b looks up 128 entries, the index's top bit picks
 // the half), and which bytes of each vector are which channel: RGB32's vectors all start at a
 // pixel, RGB24's pattern repeats every three vectors (64 pixels). Built once per frame.
@@ -181,6 +282,8 @@ const char* LutPassName(LutPass p) {
       return "scalar_words";
     case LutPass::kGatherAvx2:
       return "avx2_gather";
+    case LutPass::kShuffleAvx2:
+      return "avx2_vpshufb";
     case LutPass::kPermuteAvx512:
       return "avx512_vpermi2b";
   }
@@ -193,6 +296,7 @@ SimdLevel LutPassLevel(LutPass p) {
     case LutPass::kWords:
       return SimdLevel::kScalar;
     case LutPass::kGatherAvx2:
+    case LutPass::kShuffleAvx2:
       return SimdLevel::kAvx2;
     case LutPass::kPermuteAvx512:
       return SimdLevel::kAvx512;
@@ -207,6 +311,7 @@ bool LutPassSupported(LutPass p) {
     case LutPass::kWords:
       return true;
     case LutPass::kGatherAvx2:
+    case LutPass::kShuffleAvx2:
       return __builtin_cpu_supports("avx2");
     case LutPass::kPermuteAvx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -226,6 +331,13 @@ void RunLutPass(LutPass p, const ChannelTables& tables, const FrameView& v) {
       } else {
         v.pixelStep == 4 ? RowGather32(shifted, row, pixels) : RowGather24(shifted, row, pixels);
       }
+    }
+    return;
+  }
+  if (p == LutPass::kShuffleAvx2) {
+    for (int y = 0; y < v.height; ++y) {
+      uint8_t* row = v.base + y * v.pitch;
+      v.pixelStep == 4 ? RowShuffle32(tables, row, pixels) : RowShuffle24(tables, row, pixels);
     }
     return;
   }

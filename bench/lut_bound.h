@@ -16,11 +16,12 @@ struct ChannelTables {
 };
 
 // kScalar: a byte at a time; kWords: a pixel (RGB32) or four (RGB24, three words) read and
-// written as words; kGatherAvx2: eight pixels, a gather per channel; kPermuteAvx512: 64 bytes,
-// two vpermi2b per channel.
-enum class LutPass { kScalar, kWords, kGatherAvx2, kPermuteAvx512 };
+// written as words; kGatherAvx2: eight pixels, a gather per channel; kShuffleAvx2: RGB32's
+// channels split into planes (RGB32 by a transpose, RGB24 by vpshufb), 16 vpshufb per channel
+// and 32 bytes; kPermuteAvx512: 64 bytes, two vpermi2b per channel.
+enum class LutPass { kScalar, kWords, kGatherAvx2, kShuffleAvx2, kPermuteAvx512 };
 inline constexpr LutPass kLutPasses[] = {LutPass::kScalar, LutPass::kWords, LutPass::kGatherAvx2,
-                                         LutPass::kPermuteAvx512};
+                                         LutPass::kShuffleAvx2, LutPass::kPermuteAvx512};
 
 const char* LutPassName(LutPass p);
 // The lowest tinct level whose instructions the pass uses (the AVX-512 pass also needs VBMI).
