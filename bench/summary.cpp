@@ -260,9 +260,10 @@ void PrintSummary(const CollectingReporter& r, const SummaryInput& in) {
           r.Mpix("opencv_hls_lut3/" + frame + "/" + fmt),
           r.Mpix("opencv_hsv_no_grade/" + frame + "/" + fmt));
       std::printf("  bound  %s %-9s", fmt, frame.c_str());
-      for (const SummaryInput::BoundPass& p : in.boundPasses)
-        std::printf("  %s %7.1f", p.name.c_str(),
-                    r.Mpix("bound_lut/" + p.name + "/" + frame + "/" + fmt));
+      for (const SummaryInput::BoundPass& p : in.boundPasses) {
+        const double v = r.Mpix("bound_lut/" + p.name + "/" + frame + "/" + fmt);
+        if (v > 0) std::printf("  %s %7.1f", p.name.c_str(), v);  // 0: filtered out
+      }
       std::printf("\n");
     }
   for (const char* fmt : {"rgb32", "rgb24"})
