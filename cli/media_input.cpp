@@ -245,9 +245,11 @@ MediaInput::MediaInput(const InputSource& source, int decodeThreads) : pkt_(NewA
     if (size > 0 && size % frameBytes == 0) {
       props_.frameCount = size / frameBytes;
       props_.frameCountBasis = FrameCountBasis::kCounted;
+      if (source.path != "-") OpenRawFile(LocalFile(source.path), size, source);
     }
   } catch (...) {
     // The destructor does not run for a constructor that throws.
+    if (rawFd_ >= 0) close(rawFd_);
     {
       std::lock_guard<std::mutex> lock(g_decoderLogMutex);
       if (g_decoderErrors == &decoderErrors_) g_decoderErrors = nullptr;
@@ -323,7 +325,49 @@ void MediaInput::Setup(int decodeThreads, const std::string& path, ColourOverrid
   props_.colour = ResolveColour(props_.format, dec_->colorspace, dec_->color_range, colour);
 }
 
+void MediaInput::OpenRawFile(const std::string& path, int64_t size, const InputSource& source) {
+  if (path.empty()) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // read through the demuxer, which has it open
+  struct stat st;
+  // The same file, whole frames: anything else is read in order, through the demuxer.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) {
+    close(fd);
+    return;
+  }
+  rawFd_ = fd;
+  rawFrameBytes_ = av_image_get_buffer_size(source.rawFormat, source.rawWidth, source.rawHeight, 1);
+  rawRowBytes_ = av_image_get_linesize(source.rawFormat, source.rawWidth, 0);
+  rawRows_ = source.rawHeight;
+}
+
+void MediaInput::ReadRawFrame(int64_t n, uint8_t* dst, int pitch) const {
+  // One read for the whole frame when its rows lie as they do in the file, else one per row.
+  const bool tight = pitch == rawRowBytes_;
+  const int64_t chunk = tight ? rawFrameBytes_ : rawRowBytes_;
+  const int chunks = tight ? 1 : rawRows_;
+  for (int r = 0; r < chunks; ++r) {
+    uint8_t* p = dst + static_cast<ptrdiff_t>(r) * pitch;
+    off_t at = static_cast<off_t>(n * rawFrameBytes_ + r * chunk);
+    for (int64_t left = chunk; left > 0;) {
+      const ssize_t got = pread(rawFd_, p, static_cast<size_t>(left), at);
+      if (got < 0 && errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
+      if (got <= 0)
+        throw RuntimeError("input '" + name_ + "' is corrupt or truncated at frame " +
+                           std::to_string(n) + ": " +
+                           (got < 0 ? std::strerror(errno) : "File ended prematurely"));
+      p += got;
+      at += got;
+      left -= got;
+    }
+  }
+}
+
 MediaInput::~MediaInput() {
+  if (rawFd_ >= 0) close(rawFd_);
   {
     std::lock_guard<std::mutex> lock(g_decoderLogMutex);
     if (g_decoderErrors == &decoderErrors_) g_decoderErrors = nullptr;

@@ -54,6 +54,13 @@ class MediaInput {
   // input is corrupt or truncated, or when the frame size changes. The constructor throws when
   // an image sequence has a gap, naming the first missing file.
   FramePtr NextFrame(const std::function<void(AVPacket*)>& onOther);
+  // Raw frames in a local regular file of a whole number of them can be read by any thread,
+  // each frame at its own offset, straight into the memory it is to be adjusted in: the bytes
+  // of one frame for such an input, 0 for any other.
+  int64_t RawFrameBytes() const { return rawFd_ >= 0 ? rawFrameBytes_ : 0; }
+  // Frame n of such an input into rows `pitch` bytes apart. Safe from several threads at once;
+  // throws as NextFrame does, naming frame n.
+  void ReadRawFrame(int64_t n, uint8_t* dst, int pitch) const;
   // Reads on without decoding, handing every packet to `each` until it returns false or the
   // input ends; damage here only ends the reading (nothing read now is needed whole).
   void ReadPackets(const std::function<bool(AVPacket*)>& each);
@@ -69,6 +76,7 @@ class MediaInput {
   std::string LoggedDamage();  // the first error logged while reading or decoding, if any
   std::string DamageOr(const std::string& why);  // the logged damage, which says more, else why
   FramePtr Receive();
+  void OpenRawFile(const std::string& path, int64_t size, const InputSource& source);
 
   static int OpenIo(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
                     AVDictionary** options);
@@ -87,6 +95,9 @@ class MediaInput {
           sequenceFiles_ = 0;  // of an image sequence: its first number, its files
   std::string logErrors_;      // the first error FFmpeg logged while reading
   std::string decoderErrors_;  // the first a decoder thread logged (guarded by the log's lock)
+  int rawFd_ = -1;             // the raw file, opened once more for reads at an offset
+  int64_t rawFrameBytes_ = 0;
+  int rawRowBytes_ = 0, rawRows_ = 0;
   bool draining_ = false;
   bool finished_ = false;
 };

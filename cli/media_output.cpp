@@ -326,6 +326,11 @@ void MediaOutput::Open(const std::string& url, const VideoProps& props, AVFormat
   if (!(fmt_->oformat->flags & AVFMT_NOFILE)) {
     if ((err = avio_open(&fmt_->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
       throw RuntimeError("cannot write '" + url + "': " + AvErrorText(err));
+    // Raw frames go out one whole frame per write, straight from the frame's memory: through
+    // AVIOContext's buffer they would be copied once more, on the thread that writes in order.
+    // Not where the protocol takes writes of a bounded size only (FFmpeg's file protocol
+    // refuses more than 256 KiB at once, as an I/O error).
+    if (plan_.muxer == "rawvideo" && fmt_->pb->max_packet_size == 0) fmt_->pb->direct = 1;
   }
 }
 

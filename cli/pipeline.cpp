@@ -155,6 +155,7 @@ FrameServer::FrameServer(MediaInput& in, PluginChain& chain, const std::vector<S
   toRgb_ = std::make_unique<ConverterPool>(p.width, p.height, p.format, p.colour, rgb,
                                            ColourTag{AVCOL_SPC_RGB, AVCOL_RANGE_JPEG});
   if (!still) pool_ = std::make_unique<FramePool>(sourceInfo_.RowSize(), sourceInfo_.height);
+  rawReads_ = !still && in.RawFrameBytes() > 0 && p.format == rgb_;
 }
 
 FrameServer::~FrameServer() {
@@ -251,11 +252,20 @@ std::exception_ptr FrameServer::NamingMemory(std::exception_ptr e) const {
   }
 }
 
-FramePtr FrameServer::ServeFrame(int n, FramePtr decoded, const OutputPlan& plan,
-                                 IScriptEnvironment* env) {
-  const int64_t pts = decoded->pts;
-  PVideoFrame source = ToSource(decoded.get());
-  decoded.reset();
+PVideoFrame FrameServer::ReadRaw(int n) {
+  PVideoFrame frame = pool_->Get();
+  in_.ReadRawFrame(n, frame->GetWritePtr(), frame->GetPitch());
+  return frame;
+}
+
+FramePtr FrameServer::ServeFrame(int n, FramePtr decoded, PVideoFrame source, int64_t pts,
+                                 const OutputPlan& plan, IScriptEnvironment* env) {
+  if (decoded) {
+    source = ToSource(decoded.get());
+    decoded.reset();
+  } else if (!source) {
+    source = ReadRaw(n);
+  }
   {
     std::lock_guard<std::mutex> lock(sources_->m);
     sources_->decoded[n] = std::move(source);

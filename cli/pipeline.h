@@ -51,8 +51,12 @@ class FrameServer {
  private:
   struct Sources;
   class VideoRun;  // one ServeVideo: its reader, workers and writer (video_run.cpp)
-  // Frame n of the result, ready for the encoder, from the decoded input frame n.
-  FramePtr ServeFrame(int n, FramePtr decoded, const OutputPlan& plan, IScriptEnvironment* env);
+  // Frame n of the result, ready for the encoder, from the decoded input frame n, or from the
+  // raw frame n already read (rawReads_), or with neither, read by this thread now.
+  FramePtr ServeFrame(int n, FramePtr decoded, PVideoFrame source, int64_t pts,
+                      const OutputPlan& plan, IScriptEnvironment* env);
+  // Raw frame n read into a pooled frame, which the plugin then adjusts in place.
+  PVideoFrame ReadRaw(int n);
   // `e`, or for a refused allocation an error naming the frames it was for.
   std::exception_ptr NamingMemory(std::exception_ptr e) const;
   PVideoFrame Produce(int n);
@@ -65,6 +69,9 @@ class FrameServer {
   PluginChain& chain_;
   AVPixelFormat rgb_;
   int threads_;
+  // Raw input in the plugin's own layout, from a file the serving threads read themselves: the
+  // reads of one frame after another would be the one serial step left.
+  bool rawReads_ = false;
   VideoInfo sourceInfo_, resultInfo_;
   std::unique_ptr<Sources> sources_;
   std::unique_ptr<ConverterPool> toRgb_, fromRgb_;

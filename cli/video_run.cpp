@@ -58,7 +58,9 @@ class FrameServer::VideoRun {
  private:
   struct Job {
     int n;
-    FramePtr frame;
+    int64_t pts;
+    FramePtr frame;      // decoded; null for raw frames (rawReads_)
+    PVideoFrame source;  // a raw frame the reader read; empty: the worker reads it
   };
 
   void Fail(std::exception_ptr e) {
@@ -75,6 +77,9 @@ class FrameServer::VideoRun {
       AudioTrim audio(in.Format(), in.VideoStream(), maxFrames_ >= 0,
                       [this](AVPacket* pkt) { out_.WriteCopied(pkt); });
       auto onOther = [&](AVPacket* pkt) { audio.Packet(pkt); };
+      const VideoProps& p = in.Props();
+      const int64_t frameStep =
+          std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase));
       int64_t firstPts = AV_NOPTS_VALUE, lastPts = AV_NOPTS_VALUE;
       bool cut = false;
       int64_t n = 0;
@@ -84,31 +89,49 @@ class FrameServer::VideoRun {
           break;
         }
         if (Interrupted()) throw RuntimeError("interrupted");
-        FramePtr f = in.NextFrame(onOther);
-        if (!f) break;
+        // Raw frames, timed as the raw demuxer times them (frame n at n frames), are read by
+        // the workers, in parallel; only when every worker is busy and has a frame queued
+        // after its own (few workers), this thread reads ahead for them, holding nobody up.
+        FramePtr f;
+        PVideoFrame read;
+        int64_t pts;
+        if (s_.rawReads_) {
+          if (n == p.frameCount) break;
+          if (n >= INT_MAX) throw RuntimeError("input has more frames than a clip can hold");
+          pts = n * frameStep;
+          bool idle;
+          {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait(lock, [&] { return stop_ || inFlight_ < capacity_; });
+            if (stop_) return;
+            idle = idleWorkers_ > 0 || static_cast<int>(todo_.size()) < s_.threads_;
+          }
+          if (!idle) read = s_.ReadRaw(static_cast<int>(n));
+        } else {
+          f = in.NextFrame(onOther);
+          if (!f) break;
+          pts = f->best_effort_timestamp;
+        }
         if (n >= INT_MAX) throw RuntimeError("input has more frames than a clip can hold");
-        f->pts = f->best_effort_timestamp;
-        if (f->pts != AV_NOPTS_VALUE) {
-          if (firstPts == AV_NOPTS_VALUE) firstPts = f->pts;
-          audio.KeptFrame(lastPts = f->pts);
+        if (pts != AV_NOPTS_VALUE) {
+          if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
+          audio.KeptFrame(lastPts = pts);
         }
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [&] { return stop_ || inFlight_ < capacity_; });
         if (stop_) return;
-        todo_.push_back({static_cast<int>(n), std::move(f)});
+        todo_.push_back({static_cast<int>(n), pts, std::move(f), std::move(read)});
         ++inFlight_;
         ++total_;
         cv_.notify_all();
       }
-      const VideoProps& p = in.Props();
-      const int64_t frameStep =
-          std::max<int64_t>(1, av_rescale_q(1, av_inv_q(p.frameRate), p.timeBase));
       // The end of the last kept frame; for untimed frames, as many frames at the nominal rate.
       const int64_t end = lastPts != AV_NOPTS_VALUE ? lastPts + frameStep : n * frameStep;
       if (cut) {
         // Audio stored after the last kept frame may still start before its end.
         audio.Cut(end);
-        in.ReadPackets([&](AVPacket* pkt) { return !Interrupted() && audio.ReadOn(pkt); });
+        if (!s_.rawReads_)  // raw input has no other stream to read on in
+          in.ReadPackets([&](AVPacket* pkt) { return !Interrupted() && audio.ReadOn(pkt); });
       } else {
         audio.Flush();
       }
@@ -129,12 +152,15 @@ class FrameServer::VideoRun {
         Job job;
         {
           std::unique_lock<std::mutex> lock(m_);
+          ++idleWorkers_;
           cv_.wait(lock, [&] { return stop_ || !todo_.empty() || inputDone_; });
+          --idleWorkers_;
           if (stop_ || todo_.empty()) return;
           job = std::move(todo_.front());
           todo_.pop_front();
         }
-        FramePtr encoded = s_.ServeFrame(job.n, std::move(job.frame), plan_, env_);
+        FramePtr encoded =
+            s_.ServeFrame(job.n, std::move(job.frame), std::move(job.source), job.pts, plan_, env_);
         std::lock_guard<std::mutex> lock(m_);
         ready_.emplace(job.n, std::move(encoded));
         cv_.notify_all();
@@ -190,6 +216,7 @@ class FrameServer::VideoRun {
   std::deque<Job> todo_;
   std::map<int, FramePtr> ready_;
   int inFlight_ = 0;
+  int idleWorkers_ = 0;  // waiting for a frame
   bool inputDone_ = false, stop_ = false;
   int64_t total_ = 0;
   std::exception_ptr error_;

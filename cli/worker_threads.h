@@ -15,7 +15,8 @@ namespace tinct::cli {
 
 // Frames in flight for -t `requested`; 0 asks for the default: the cores this process may run
 // on (its affinity and cgroup quota, as the core's row pool counts them), at most
-// kMaxDefaultThreads, past which raw 1080p ran no faster (docs/cli.md has the figures).
+// kMaxDefaultThreads: past it decoded 1080p ran slower and raw 1080p barely faster (docs/cli.md
+// has the figures).
 inline constexpr int kMaxDefaultThreads = 8;
 int FrameThreads(int requested);
 int FrameThreads(int requested, int usableCores);
