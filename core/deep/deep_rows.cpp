@@ -1,7 +1,6 @@
 // The scalar level, and the choice among the levels compiled in.
 #include "core/deep/deep_transform.h"
 #include "core/deep/frame_loops.h"
-#include "core/deep/model_kernels.h"
 #include "core/deep/scalar_lanes.h"
 #include "core/deep/x86_rows.h"
 
@@ -10,17 +9,6 @@ namespace {
 
 // No sample type runs fused on this level (core/deep/frame_loops.h): slower, as measured.
 constexpr unsigned kFused = 0u;
-
-template <class L, bool kLightness>
-void ValueLightnessRows(const KernelArguments& a, float* r, float* g, float* b, int n) {
-  for (int i = 0; i < n; i += L::kLanes)
-    ModelKernels<L>::ValueLightness(a, kLightness, r + i, g + i, b + i);
-}
-
-template <class L>
-void IntensityRows(const KernelArguments& a, float* r, float* g, float* b, int n) {
-  for (int i = 0; i < n; i += L::kLanes) ModelKernels<L>::Intensity(a, r + i, g + i, b + i);
-}
 
 }  // namespace
 
@@ -39,11 +27,7 @@ DeepRows SelectDeepRows(SimdLevel level) {
 #else
   (void)level;
 #endif
-  return {ScalarLanes::kLanes,
-          ValueLightnessRows<ScalarLanes, false>,
-          ValueLightnessRows<ScalarLanes, true>,
-          IntensityRows<ScalarLanes>,
-          FrameLoops<ScalarLanes, false, kFused>::Planar,
+  return {FrameLoops<ScalarLanes, false, kFused>::Planar,
           FrameLoops<ScalarLanes, false, kFused>::Packed};
 }
 

@@ -44,15 +44,9 @@ struct PackedFrame {
   int step;  // 3 or 4 samples per pixel
 };
 
-// One level's row kernels: n pixels of float channels on the format's scale, in place; n is a
-// multiple of that level's lanes and the arrays are 64-byte aligned. And the same level's whole
-// frames (core/deep/frame_loops.h: load, convert, adjust and store in one pass), which the
-// transform runs; `packed` takes kUint formats only.
+// One level's whole frames (core/deep/frame_loops.h: load, convert, adjust and store in one
+// pass); `packed` takes kUint formats only.
 struct DeepRows {
-  int lanes;
-  void (*value)(const KernelArguments&, float* r, float* g, float* b, int n);
-  void (*lightness)(const KernelArguments&, float* r, float* g, float* b, int n);
-  void (*intensity)(const KernelArguments&, float* r, float* g, float* b, int n);
   void (*planar)(const KernelArguments&, Model, Sample, const PlanarFrame&);
   void (*packed)(const KernelArguments&, Model, const PackedFrame&);
 };

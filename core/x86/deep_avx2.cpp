@@ -1,9 +1,8 @@
-// The deep rows and frame loops on Avx2 float lanes: the model kernels' template and the frame
-// loops' (core/deep/frame_loops.h), instantiated for this level.
+// The deep frame loops on Avx2 float lanes (core/deep/frame_loops.h, around the model kernels),
+// instantiated for this level.
 #include <cpuid.h>
 
 #include "core/deep/frame_loops.h"
-#include "core/deep/model_kernels.h"
 #include "core/deep/x86_rows.h"
 #include "core/x86/float_lanes_avx2.h"
 
@@ -13,16 +12,6 @@ namespace {
 using L = Avx2FloatLanes;
 // No sample type runs fused on this level (core/deep/frame_loops.h): slower, as measured.
 constexpr unsigned kFused = 0u;
-
-template <bool kLightness>
-void ValueLightnessRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
-  for (int i = 0; i < n; i += L::kLanes)
-    deep::ModelKernels<L>::ValueLightness(a, kLightness, r + i, g + i, b + i);
-}
-
-void IntensityRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
-  for (int i = 0; i < n; i += L::kLanes) deep::ModelKernels<L>::Intensity(a, r + i, g + i, b + i);
-}
 
 // The F16C bit, asked of cpuid: clang 14's __builtin_cpu_supports knows no "f16c". The level
 // is only chosen where the OS saves the AVX registers, which F16C needs too.
@@ -34,11 +23,7 @@ bool HasF16c() {
 }  // namespace
 
 deep::DeepRows DeepRowsAvx2() {
-  return {L::kLanes,
-          ValueLightnessRows<false>,
-          ValueLightnessRows<true>,
-          IntensityRows,
-          HasF16c() ? DeepPlanarAvx2F16c : deep::FrameLoops<L, false, kFused>::Planar,
+  return {HasF16c() ? DeepPlanarAvx2F16c : deep::FrameLoops<L, false, kFused>::Planar,
           deep::FrameLoops<L, false, kFused>::Packed};
 }
 

@@ -1,7 +1,6 @@
-// The deep rows and frame loops on Avx512 float lanes: the model kernels' template and the frame
-// loops' (core/deep/frame_loops.h), instantiated for this level.
+// The deep frame loops on Avx512 float lanes (core/deep/frame_loops.h, around the model kernels),
+// instantiated for this level.
 #include "core/deep/frame_loops.h"
-#include "core/deep/model_kernels.h"
 #include "core/deep/x86_rows.h"
 #include "core/x86/float_lanes_avx512.h"
 
@@ -13,25 +12,10 @@ using L = Avx512FloatLanes;
 // integer and half rows are faster through float blocks.
 constexpr unsigned kFused = 1u << static_cast<int>(deep::Sample::kFloat);
 
-template <bool kLightness>
-void ValueLightnessRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
-  for (int i = 0; i < n; i += L::kLanes)
-    deep::ModelKernels<L>::ValueLightness(a, kLightness, r + i, g + i, b + i);
-}
-
-void IntensityRows(const deep::KernelArguments& a, float* r, float* g, float* b, int n) {
-  for (int i = 0; i < n; i += L::kLanes) deep::ModelKernels<L>::Intensity(a, r + i, g + i, b + i);
-}
-
 }  // namespace
 
 deep::DeepRows DeepRowsAvx512() {
-  return {L::kLanes,
-          ValueLightnessRows<false>,
-          ValueLightnessRows<true>,
-          IntensityRows,
-          deep::FrameLoops<L, true, kFused>::Planar,
-          deep::FrameLoops<L, false, kFused>::Packed};
+  return {deep::FrameLoops<L, true, kFused>::Planar, deep::FrameLoops<L, false, kFused>::Packed};
 }
 
 }  // namespace tinct::x86
