@@ -21,40 +21,14 @@
 #include <vector>
 
 #include "core/deep/deep_transform.h"
+#include "fuzz/fuzz_input_reader.h"
 #include "tests/simd/cpu_levels.h"
 
 using namespace tinct;
 
 namespace {
 
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  template <class Float, class Bits>
-  Float Bitwise() {
-    Bits bits = 0;
-    for (size_t i = 0; i < sizeof bits; ++i) bits = bits << 8 | Byte();
-    Float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-  }
-  double Param(double scale, double offset) {
-    const uint8_t selector = Byte();
-    if (selector < 16) return Bitwise<float, uint32_t>();
-    if (selector < 32) return Bitwise<double, uint64_t>();
-    return static_cast<int16_t>(Byte() << 8 | Byte()) * scale + offset;
-  }
-  const uint8_t* Rest(size_t* n) const {
-    *n = size_ - pos_;
-    return data_ + pos_;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
+using fuzzing::Reader;
 
 struct Buffers {
   std::vector<uint8_t> plane[3];
