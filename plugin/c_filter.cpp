@@ -151,24 +151,26 @@ void CopyAlpha(const AVS_VideoFrame* src, AVS_VideoFrame* dst) {
            h.avs_get_row_size_p(dst, avs_c::kPlaneA), h.avs_get_height_p(dst, avs_c::kPlaneA));
 }
 
-// Planar: the three planes go to the core as they lie, each with its own pitch (no packed row
-// in between); the alpha plane is copied.
-void AdjustPlanar(const Transform& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
-                  uint8_t* outG, bool alpha) {
+// Planar, at any depth: the three planes go to the core as they lie, each with its own pitch
+// (no packed row in between); the alpha plane is copied. `Frame` is the core's planar view
+// (PlanarFrameView at 8 bits, deep::PlanarFrame deeper), `bytes` the size of a sample.
+template <class Frame, class Core>
+void AdjustPlanar(const Core& transform, const AVS_VideoFrame* src, AVS_VideoFrame* dst,
+                  uint8_t* outG, bool alpha, int bytes) {
   const HostFunctions& h = Host();
   // Red, green, blue: the core's order.
   const PlanePair planes[3] = {
       PlanesOf(src, dst, avs_c::kPlaneR, h.avs_get_write_ptr_p(dst, avs_c::kPlaneR)),
       PlanesOf(src, dst, avs_c::kPlaneG, outG),
       PlanesOf(src, dst, avs_c::kPlaneB, h.avs_get_write_ptr_p(dst, avs_c::kPlaneB))};
-  PlanarFrameView frame{};
+  Frame frame{};
   for (int c = 0; c < 3; ++c) {
     frame.src[c] = planes[c].in;
     frame.srcPitch[c] = planes[c].inPitch;
     frame.dst[c] = planes[c].out;
     frame.dstPitch[c] = planes[c].outPitch;
   }
-  frame.width = h.avs_get_row_size_p(dst, avs_c::kPlaneG);
+  frame.width = h.avs_get_row_size_p(dst, avs_c::kPlaneG) / bytes;
   frame.height = h.avs_get_height_p(dst, avs_c::kPlaneG);
   transform.ProcessPlanar(frame);
   if (alpha) CopyAlpha(src, dst);
@@ -185,30 +187,6 @@ void AdjustDeepPacked(const deep::DeepTransform& transform, const AVS_VideoFrame
       h.avs_get_pitch_p(src, avs_c::kPlaneDefault), reinterpret_cast<uint16_t*>(out),
       h.avs_get_pitch_p(dst, avs_c::kPlaneDefault), rowSize / (2 * step),
       h.avs_get_height_p(dst, avs_c::kPlaneDefault), step});
-}
-
-// Deep planar RGB: the planes go to the core as they are, each with its own pitch (no packed
-// row in between); the alpha plane is copied.
-void AdjustDeepPlanar(const deep::DeepTransform& transform, const AVS_VideoFrame* src,
-                      AVS_VideoFrame* dst, uint8_t* outG, bool alpha) {
-  const HostFunctions& h = Host();
-  // Red, green, blue: the core's order.
-  const PlanePair planes[3] = {
-      PlanesOf(src, dst, avs_c::kPlaneR, h.avs_get_write_ptr_p(dst, avs_c::kPlaneR)),
-      PlanesOf(src, dst, avs_c::kPlaneG, outG),
-      PlanesOf(src, dst, avs_c::kPlaneB, h.avs_get_write_ptr_p(dst, avs_c::kPlaneB))};
-  deep::PlanarFrame frame{};
-  for (int c = 0; c < 3; ++c) {
-    frame.src[c] = planes[c].in;
-    frame.srcPitch[c] = planes[c].inPitch;
-    frame.dst[c] = planes[c].out;
-    frame.dstPitch[c] = planes[c].outPitch;
-  }
-  frame.width =
-      h.avs_get_row_size_p(dst, avs_c::kPlaneG) / deep::BytesPerSample(transform.Format());
-  frame.height = h.avs_get_height_p(dst, avs_c::kPlaneG);
-  transform.ProcessPlanar(frame);
-  if (alpha) CopyAlpha(src, dst);
 }
 
 // Reads only fi (shared by every thread under MT_NICE_FILTER) and the immutable instance.
@@ -235,10 +213,10 @@ AVS_VideoFrame* GetFrame(AVS_FilterInfo* fi, int n) noexcept {
       AdjustPacked(*filter.transform, src, dst, first, 4);
       break;
     case CLayout::kPlanarRgb:
-      AdjustPlanar(*filter.transform, src, dst, first, false);
+      AdjustPlanar<PlanarFrameView>(*filter.transform, src, dst, first, false, 1);
       break;
     case CLayout::kPlanarRgba:
-      AdjustPlanar(*filter.transform, src, dst, first, true);
+      AdjustPlanar<PlanarFrameView>(*filter.transform, src, dst, first, true, 1);
       break;
     case CLayout::kRgb48:
       AdjustDeepPacked(*filter.deep, src, dst, first, 3);
@@ -247,10 +225,12 @@ AVS_VideoFrame* GetFrame(AVS_FilterInfo* fi, int n) noexcept {
       AdjustDeepPacked(*filter.deep, src, dst, first, 4);
       break;
     case CLayout::kDeepPlanarRgb:
-      AdjustDeepPlanar(*filter.deep, src, dst, first, false);
+      AdjustPlanar<deep::PlanarFrame>(*filter.deep, src, dst, first, false,
+                                      deep::BytesPerSample(filter.deep->Format()));
       break;
     case CLayout::kDeepPlanarRgba:
-      AdjustDeepPlanar(*filter.deep, src, dst, first, true);
+      AdjustPlanar<deep::PlanarFrame>(*filter.deep, src, dst, first, true,
+                                      deep::BytesPerSample(filter.deep->Format()));
       break;
     case CLayout::kUnsupported:
       break;  // refused at creation

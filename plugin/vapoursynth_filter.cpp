@@ -400,34 +400,16 @@ deep::SampleFormat DeepFormatOf(const VSVideoFormat& fmt) {
   return deep::SampleFormat{deep::Sample::kUint, fmt.bitsPerSample};
 }
 
-// RGB24: the core reads VapourSynth's planes (R, G, B) and writes the new frame's, each through
-// its own stride, as the frame-server paths' pixels.
-void ProcessRgb24(const Transform& transform, const VSFrame* src, VSFrame* dst, int width,
-                  int height, const VSAPI* vsapi) {
-  PlanarFrameView planes{};
+// The core reads VapourSynth's planes (R, G, B) and writes the new frame's, each through its
+// own stride, in place of a copy: RGB24 through the 8-bit core (`Frame` PlanarFrameView), the
+// deeper formats through the deep core (deep::PlanarFrame).
+template <class Frame, class Core>
+void ProcessPlanes(const Core& transform, const VSFrame* src, VSFrame* dst, int width, int height,
+                   const VSAPI* vsapi) {
+  Frame planes{};
   for (int p = 0; p < 3; ++p) {
     planes.src[p] = vsapi->getReadPtr(src, p);
     planes.srcPitch[p] = vsapi->getStride(src, p);
-  }
-  for (int p = 0; p < 3; ++p) {
-    planes.dst[p] = vsapi->getWritePtr(dst, p);
-    planes.dstPitch[p] = vsapi->getStride(dst, p);
-  }
-  planes.width = width;
-  planes.height = height;
-  transform.ProcessPlanar(planes);
-}
-
-// The deeper formats: the deep core reads VapourSynth's planes (R, G, B) in place of a copy,
-// each through its own stride.
-void ProcessDeep(const deep::DeepTransform& transform, const VSFrame* src, VSFrame* dst, int width,
-                 int height, const VSAPI* vsapi) {
-  deep::PlanarFrame planes{};
-  for (int p = 0; p < 3; ++p) {
-    planes.src[p] = vsapi->getReadPtr(src, p);
-    planes.srcPitch[p] = vsapi->getStride(src, p);
-  }
-  for (int p = 0; p < 3; ++p) {
     planes.dst[p] = vsapi->getWritePtr(dst, p);
     planes.dstPitch[p] = vsapi->getStride(dst, p);
   }
@@ -461,9 +443,9 @@ const VSFrame* TINCT_VS_CC GetFrame(int n, int activationReason, void* instanceD
   VSFrame* dst = vsapi->newVideoFrame(fmt, width, height, src, core);
   const bool done = dst != nullptr;
   if (done && inst.transform)
-    ProcessRgb24(*inst.transform, src, dst, width, height, vsapi);
+    ProcessPlanes<PlanarFrameView>(*inst.transform, src, dst, width, height, vsapi);
   else if (done)
-    ProcessDeep(*inst.deepTransform, src, dst, width, height, vsapi);
+    ProcessPlanes<deep::PlanarFrame>(*inst.deepTransform, src, dst, width, height, vsapi);
   vsapi->freeFrame(src);
   if (!done) {
     vsapi->freeFrame(dst);
